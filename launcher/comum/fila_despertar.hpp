@@ -1,0 +1,38 @@
+#pragma once
+// A wake-up queue with room for one signal. Senders never wait; a second
+// signal while one is pending is dropped.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class FilaDespertar {
+public:
+    void sinalizar() {
+        {
+            std::lock_guard l(m_);
+            pendente_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    // Waits for a signal or the timeout; true when a signal was taken.
+    bool esperar(std::chrono::steady_clock::duration limite) {
+        std::unique_lock l(m_);
+        bool veio = cv_.wait_for(l, limite, [&] { return pendente_; });
+        pendente_ = false;
+        return veio;
+    }
+
+    // Takes a pending signal without waiting.
+    bool tentarTirar() {
+        std::lock_guard l(m_);
+        bool veio = pendente_;
+        pendente_ = false;
+        return veio;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool pendente_ = false;
+};

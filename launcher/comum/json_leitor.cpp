@@ -1,0 +1,308 @@
+// JSON parser (RFC 8259) with a nesting limit. Invalid UTF-8 and lone
+// surrogate escapes inside strings are accepted and become U+FFFD.
+#include <charconv>
+#include <cmath>
+
+#include "comum/json_valor.hpp"
+
+namespace json {
+namespace {
+
+void anexarUtf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid.
+size_t sequenciaUtf8(std::string_view s, size_t i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    size_t n;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return n;
+}
+
+class Leitor {
+public:
+    explicit Leitor(std::string_view t) : t_(t) {}
+
+    Resultado<Valor> documento(bool exigirFim) {
+        espacos();
+        auto v = valor(0);
+        if (!v) return v;
+        espacos();
+        if (exigirFim && p_ != t_.size()) return erro("dados depois do valor JSON");
+        return v;
+    }
+
+private:
+    Erro erro(const std::string& oque) const {
+        return Erro::simples("JSON inválido na posição " + std::to_string(p_) + ": " + oque);
+    }
+    bool fim() const { return p_ >= t_.size(); }
+    char atual() const { return t_[p_]; }
+    void espacos() {
+        while (!fim() && (atual() == ' ' || atual() == '\t' || atual() == '\n' || atual() == '\r')) ++p_;
+    }
+    bool palavra(std::string_view w) {
+        if (t_.substr(p_, w.size()) != w) return false;
+        p_ += w.size();
+        return true;
+    }
+
+    Resultado<Valor> valor(int profundidade) {
+        if (fim()) return erro("fim inesperado");
+        switch (atual()) {
+            case '{': return objeto(profundidade + 1);
+            case '[': return lista(profundidade + 1);
+            case '"': {
+                auto s = texto();
+                if (!s) return s.erro();
+                return Valor(std::move(*s));
+            }
+            case 't': if (palavra("true")) return Valor(true); break;
+            case 'f': if (palavra("false")) return Valor(false); break;
+            case 'n': if (palavra("null")) return Valor(); break;
+            default: return numero();
+        }
+        return erro("valor inesperado");
+    }
+
+    Resultado<Valor> objeto(int profundidade) {
+        if (profundidade > profundidadeMaxima) return erro("aninhamento profundo demais");
+        ++p_;
+        Objeto o;
+        espacos();
+        if (!fim() && atual() == '}') { ++p_; return Valor(std::move(o)); }
+        for (;;) {
+            espacos();
+            if (fim() || atual() != '"') return erro("esperava o nome de um membro");
+            auto nome = texto();
+            if (!nome) return nome.erro();
+            espacos();
+            if (fim() || atual() != ':') return erro("esperava ':'");
+            ++p_;
+            espacos();
+            auto v = valor(profundidade);
+            if (!v) return v;
+            o.insert_or_assign(std::move(*nome), std::move(*v));
+            espacos();
+            if (fim()) return erro("fim inesperado");
+            if (atual() == ',') { ++p_; continue; }
+            if (atual() == '}') { ++p_; return Valor(std::move(o)); }
+            return erro("esperava ',' ou '}'");
+        }
+    }
+
+    Resultado<Valor> lista(int profundidade) {
+        if (profundidade > profundidadeMaxima) return erro("aninhamento profundo demais");
+        ++p_;
+        Lista l;
+        espacos();
+        if (!fim() && atual() == ']') { ++p_; return Valor(std::move(l)); }
+        for (;;) {
+            espacos();
+            auto v = valor(profundidade);
+            if (!v) return v;
+            l.push_back(std::move(*v));
+            espacos();
+            if (fim()) return erro("fim inesperado");
+            if (atual() == ',') { ++p_; continue; }
+            if (atual() == ']') { ++p_; return Valor(std::move(l)); }
+            return erro("esperava ',' ou ']'");
+        }
+    }
+
+    bool digito() const { return !fim() && atual() >= '0' && atual() <= '9'; }
+
+    Resultado<Valor> numero() {
+        size_t inicio = p_;
+        if (!fim() && atual() == '-') ++p_;
+        if (!digito()) return erro("valor inesperado");
+        if (atual() == '0') ++p_;
+        else while (digito()) ++p_;
+        if (!fim() && atual() == '.') {
+            ++p_;
+            if (!digito()) return erro("número malformado");
+            while (digito()) ++p_;
+        }
+        if (!fim() && (atual() == 'e' || atual() == 'E')) {
+            ++p_;
+            if (!fim() && (atual() == '+' || atual() == '-')) ++p_;
+            if (!digito()) return erro("número malformado");
+            while (digito()) ++p_;
+        }
+        std::string_view lit = t_.substr(inicio, p_ - inicio);
+        double d = 0;
+        auto [fimNum, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), d);
+        if (ec == std::errc::result_out_of_range && std::abs(d) != HUGE_VAL) ec = {};  // underflow: keep 0
+        if (ec != std::errc() || fimNum != lit.data() + lit.size()) return erro("número fora do alcance");
+        return Valor(Numero{d, std::string(lit)});
+    }
+
+    int hex4() {
+        if (p_ + 4 > t_.size()) return -1;
+        int v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = t_[p_ + k];
+            int d = (c >= '0' && c <= '9') ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) return -1;
+            v = v * 16 + d;
+        }
+        p_ += 4;
+        return v;
+    }
+
+    Resultado<std::string> escape(std::string& s) {
+        char c = atual();
+        ++p_;
+        switch (c) {
+            case '"': s += '"'; break;
+            case '\\': s += '\\'; break;
+            case '/': s += '/'; break;
+            case 'b': s += '\b'; break;
+            case 'f': s += '\f'; break;
+            case 'n': s += '\n'; break;
+            case 'r': s += '\r'; break;
+            case 't': s += '\t'; break;
+            case 'u': {
+                int u = hex4();
+                if (u < 0) return erro("escape \\u malformado");
+                char32_t cp = char32_t(u);
+                if (u >= 0xD800 && u <= 0xDBFF && t_.substr(p_, 2) == "\\u") {
+                    size_t volta = p_;
+                    p_ += 2;
+                    int baixo = hex4();
+                    if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
+                        cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(baixo) - 0xDC00);
+                    } else {
+                        p_ = volta;  // lone high surrogate; the next escape stands alone
+                        cp = 0xFFFD;
+                    }
+                } else if (u >= 0xD800 && u <= 0xDFFF) {
+                    cp = 0xFFFD;
+                }
+                anexarUtf8(s, cp);
+                break;
+            }
+            default: --p_; return erro("escape inválido");
+        }
+        return std::string();
+    }
+
+    Resultado<std::string> texto() {
+        ++p_;  // opening quote
+        std::string s;
+        for (;;) {
+            if (fim()) return erro("texto sem fim");
+            unsigned char c = static_cast<unsigned char>(atual());
+            if (c == '"') { ++p_; return s; }
+            if (c < 0x20) return erro("caractere de controle dentro de um texto");
+            if (c == '\\') {
+                ++p_;
+                if (fim()) return erro("texto sem fim");
+                auto r = escape(s);
+                if (!r) return r.erro();
+                continue;
+            }
+            size_t n = sequenciaUtf8(t_, p_);
+            if (n == 0) { anexarUtf8(s, 0xFFFD); ++p_; continue; }
+            s.append(t_.substr(p_, n));
+            p_ += n;
+        }
+    }
+
+    std::string_view t_;
+    size_t p_ = 0;
+};
+
+bool iguaisSemCaixa(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x + 32);
+        if (y >= 'A' && y <= 'Z') y = char(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Resultado<Valor> analisar(std::string_view texto) { return Leitor(texto).documento(true); }
+Resultado<Valor> analisarPrimeiro(std::string_view texto) { return Leitor(texto).documento(false); }
+
+std::string utf8Valido(std::string_view bytes) {
+    std::string s;
+    s.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t n = sequenciaUtf8(bytes, i);
+        if (n == 0) { anexarUtf8(s, 0xFFFD); ++i; continue; }
+        s.append(bytes.substr(i, n));
+        i += n;
+    }
+    return s;
+}
+
+const Valor* Valor::membro(std::string_view nome) const {
+    if (!ehObjeto()) return nullptr;
+    const auto& o = objeto();
+    if (auto it = o.find(nome); it != o.end()) return &it->second;
+    for (const auto& [k, v] : o)
+        if (iguaisSemCaixa(k, nome)) return &v;
+    return nullptr;
+}
+
+bool operator==(const Valor& a, const Valor& b) {
+    if (a.tipo() != b.tipo()) return false;
+    switch (a.tipo()) {
+        case Valor::Tipo::nulo: return true;
+        case Valor::Tipo::booleano: return a.booleano() == b.booleano();
+        case Valor::Tipo::numero: return a.numero().valor == b.numero().valor;
+        case Valor::Tipo::texto: return a.texto() == b.texto();
+        case Valor::Tipo::lista: return a.lista() == b.lista();
+        case Valor::Tipo::objeto: return a.objeto() == b.objeto();
+    }
+    return false;
+}
+
+const char* nomeTipo(Valor::Tipo t) {
+    switch (t) {
+        case Valor::Tipo::nulo: return "null";
+        case Valor::Tipo::booleano: return "booleano";
+        case Valor::Tipo::numero: return "número";
+        case Valor::Tipo::texto: return "texto";
+        case Valor::Tipo::lista: return "lista";
+        case Valor::Tipo::objeto: return "objeto";
+    }
+    return "?";
+}
+
+}  // namespace json

@@ -1,0 +1,69 @@
+#include "main/inicio.hpp"
+
+#include "config/config.hpp"
+#include "config/ligacoes.hpp"
+#include "main/estado.hpp"
+#include "main/ponte.hpp"
+#include "plataforma/desktop.hpp"
+#include "plataforma/sistema.hpp"
+
+namespace {
+
+const char* textoSemNavegador =
+    "O launcher precisa do Microsoft Edge WebView2, que não foi encontrado neste PC.\n\n"
+    "Baixe e instale em: " QUORVINTEL_DOWNLOAD_NAVEGADOR "\n\n"
+    "Depois abra o launcher de novo.";
+
+void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, JanelaWeb& janela) {
+    p.registrar("arrastar", [&janela] { janela.arrastar(); });
+    p.registrar("minimizar", [&janela, &estado] {
+        janela.esconder();
+        estado.janelaEscondida = 1;
+    });
+    p.registrar("fechar", [&janela] { janela.fechar(); });
+    p.registrar("lerConfig", [&estado] { return ligacao::lerConfig(estado); });
+    p.registrar("salvarConfig", [&estado, &sistema](std::string pasta, bool esconder, bool avisos, bool iniciar) {
+        return ligacao::salvarConfig(estado, sistema, pasta, esconder, avisos, iniciar);
+    });
+}
+
+}  // namespace
+
+Switches lerSwitches(const std::vector<std::string>& argumentos) {
+    Switches s;
+    for (size_t i = 1; i < argumentos.size(); ++i) {
+        if (argumentos[i] == "--bandeja") s.bandeja = true;
+        if (argumentos[i] == "--atualizado") s.atualizado = true;
+    }
+    return s;
+}
+
+int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, Sistema& sistema) {
+    Switches sw = lerSwitches(argumentos);
+    if (!desktop.unicaInstancia(sw.atualizado)) return 0;
+
+    Estado estado;
+    estado.dados = pastaDados(sistema);
+    estado.configAtual = carregarConfig(sistema, estado.dados);
+
+    OpcoesJanela opcoes;
+    opcoes.pastaPerfil = estado.dados / "WebView2";
+    opcoes.switchesNavegador = switchesNavegador;
+    auto janela = desktop.criarJanela(opcoes);
+    if (!janela) {
+        desktop.aviso(textoSemNavegador);
+        return 0;
+    }
+
+    if (sw.bandeja) {
+        janela->esconder();
+        estado.janelaEscondida = 1;
+    }
+
+    ponte::Ponte p(*janela);
+    registrarLigacoes(p, estado, sistema, *janela);
+
+    janela->definirHTML("<!doctype html><meta charset=utf-8><title>Quorvintel</title><body></body>");
+    janela->rodar();
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What start-up needs from the desktop before and around the web view.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "plataforma/host_web.hpp"
+#include "plataforma/janela.hpp"
+
+// The main window with its page: one object, created once at start-up.
+class JanelaWeb : public HostWeb, public Janela {};
+
+struct OpcoesJanela {
+    std::string titulo = "Quorvintel";
+    int largura = 1000;
+    int altura = 640;
+    std::filesystem::path pastaPerfil;   // the web view's own profile folder
+    std::string switchesNavegador;       // browser switches, space separated
+    bool depuracao = false;              // developer tools and context menu
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // False when another launcher runs and this process must end now.
+    virtual bool unicaInstancia(bool atualizado) = 0;
+    // The window with its web view, or null when no web view can be created.
+    virtual std::unique_ptr<JanelaWeb> criarJanela(const OpcoesJanela& opcoes) = 0;
+    // A modal warning box owned by no window.
+    virtual void aviso(const std::string& texto) = 0;
+};
