@@ -14,6 +14,7 @@ const char* textoSemNavegador =
     "Baixe e instale em: " QUORVINTEL_DOWNLOAD_NAVEGADOR "\n\n"
     "Depois abra o launcher de novo.";
 
+// The fourteen page bindings, registered in this order.
 void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, JanelaWeb& janela) {
     p.registrar("arrastar", [&janela] { janela.arrastar(); });
     p.registrar("minimizar", [&janela, &estado] {
@@ -25,6 +26,15 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Janela
     p.registrar("salvarConfig", [&estado, &sistema](std::string pasta, bool esconder, bool avisos, bool iniciar) {
         return ligacao::salvarConfig(estado, sistema, pasta, esconder, avisos, iniciar);
     });
+    // entrar: account login (sessao)
+    // vozChamar: voice relay (voz)
+    // capturarTecla: key capture (voz)
+    // salvarVoz: voice settings (voz)
+    // sairConta: logout (sessao)
+    // procurarPasta: folder picker (config)
+    // pedirStatus: server status (main)
+    // jogar: game launch (main)
+    // iniciarPatch: patch run (atualizador)
 }
 
 }  // namespace
@@ -55,6 +65,8 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
         return 0;
     }
 
+    // tray icon: created here, before the window may be hidden (bandeja)
+
     if (sw.bandeja) {
         janela->esconder();
         estado.janelaEscondida = 1;
@@ -63,7 +75,15 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     ponte::Ponte p(*janela);
     registrarLigacoes(p, estado, sistema, *janela);
 
+    // background task: remove the launcher left by a self-update (atualizador)
+    // background task: notice watcher (sessao)
+    // push-to-talk hooks, on the UI thread (voz)
+    // background task: voice clock (voz)
+
+    // page server, with the inline page as fall-back (voz)
     janela->definirHTML("<!doctype html><meta charset=utf-8><title>Quorvintel</title><body></body>");
+
     janela->rodar();
+    // tray icon removed here (bandeja)
     return 0;
 }
