@@ -1,0 +1,182 @@
+#include "comum/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include "apoio/servidor_loopback.hpp"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.srv.Get("/ola", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("ola " + req.get_header_value("User-Agent"), "text/plain");
+        });
+        s.srv.Post("/eco", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("X-Chave") + "|" + req.get_header_value("Content-Type") + "|" +
+                                req.body,
+                            "text/plain");
+        });
+        s.srv.Get("/faltando", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("nada", "text/plain");
+        });
+        s.srv.Get("/desvio", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ola"); });
+        s.srv.Get("/vazio", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+        s.srv.Get("/lento", [this](const httplib::Request&, httplib::Response& res) {
+            s.esperarAteEncerrar(5s);
+            res.set_content("tarde", "text/plain");
+        });
+        s.srv.Get("/grande", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(100000, 'x'), "text/plain");
+        });
+        s.iniciar();
+    }
+
+    http::Pedido get(const std::string& caminho) {
+        http::Pedido p;
+        p.endereco = s.base() + caminho;
+        p.limite = 5s;
+        return p;
+    }
+
+    ServidorLoopback s;
+};
+
+TEST_F(HttpTest, GetSendsTheLauncherUserAgent) {
+    auto r = http::enviar(get("/ola"));
+    ASSERT_TRUE(r) << r.erro().texto();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/0.5.5");
+}
+
+TEST_F(HttpTest, PostCarriesBodyAndHeaders) {
+    auto p = get("/eco");
+    p.metodo = "POST";
+    p.corpo = "conta=a&senha=b c";
+    p.cabecalhos = {{"X-Chave", "k1"}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    auto r = http::enviar(p);
+    ASSERT_TRUE(r) << r.erro().texto();
+    EXPECT_EQ(r->corpo, "k1|application/x-www-form-urlencoded|conta=a&senha=b c");
+}
+
+TEST_F(HttpTest, AnyStatusIsReturnedForTheCallerToJudge) {
+    auto r = http::enviar(get("/faltando"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    EXPECT_EQ(r->corpo, "nada");
+}
+
+TEST_F(HttpTest, FollowsRedirects) {
+    auto r = http::enviar(get("/desvio"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/0.5.5");
+}
+
+TEST_F(HttpTest, TimeLimitCoversWaitingForTheReply) {
+    auto p = get("/lento");
+    p.limite = 200ms;
+    auto r = http::enviar(p);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.erro().texto().find("timed out"), std::string::npos) << r.erro().texto();
+}
+
+TEST_F(HttpTest, BodyCapFailsOnlyWhenExceeded) {
+    auto p = get("/grande");
+    p.maxCorpo = 100000;
+    auto r = http::enviar(p);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->corpo.size(), 100000u);
+
+    p.maxCorpo = 99999;
+    auto r2 = http::enviar(p);
+    ASSERT_FALSE(r2);
+    EXPECT_EQ(r2.erro().texto(), "a resposta passou do limite de 99999 bytes");
+}
+
+TEST_F(HttpTest, StreamingGivesStatusFirstThenChunks) {
+    auto p = get("/grande");
+    std::vector<std::string> ordem;
+    size_t total = 0;
+    p.aoIniciar = [&](long st) { ordem.push_back("status " + std::to_string(st)); return true; };
+    p.aoReceber = [&](std::string_view d) {
+        if (ordem.size() == 1) ordem.push_back("dados");
+        total += d.size();
+        return true;
+    };
+    auto r = http::enviar(p);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(ordem, (std::vector<std::string>{"status 200", "dados"}));
+    EXPECT_EQ(total, 100000u);
+    EXPECT_TRUE(r->corpo.empty());
+    EXPECT_FALSE(r->interrompido);
+}
+
+TEST_F(HttpTest, StreamingCallerMayStopWithoutError) {
+    auto p = get("/faltando");
+    bool recebeu = false;
+    p.aoIniciar = [](long st) { return st == 200; };
+    p.aoReceber = [&](std::string_view) { recebeu = true; return true; };
+    auto r = http::enviar(p);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+    EXPECT_TRUE(r->interrompido);
+    EXPECT_FALSE(recebeu);
+
+    auto p2 = get("/grande");
+    p2.aoReceber = [](std::string_view) { return false; };
+    auto r2 = http::enviar(p2);
+    ASSERT_TRUE(r2);
+    EXPECT_TRUE(r2->interrompido);
+}
+
+TEST_F(HttpTest, EmptyBodyStillReportsTheStatus) {
+    auto p = get("/vazio");
+    long visto = 0;
+    p.aoIniciar = [&](long st) { visto = st; return true; };
+    p.aoReceber = [](std::string_view) { return true; };
+    auto r = http::enviar(p);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(visto, 200);
+}
+
+TEST_F(HttpTest, TransportFailuresCarryCurlsDescription) {
+    auto porta = s.porta();
+    s.parar();
+    http::Pedido p;
+    p.endereco = "http://127.0.0.1:" + std::to_string(porta) + "/ola";
+    p.limite = 2s;
+    auto r = http::enviar(p);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.erro().texto().find("onnect"), std::string::npos) << r.erro().texto();
+
+    p.endereco = "nada disso";
+    EXPECT_FALSE(http::enviar(p));
+}
+
+TEST(HttpEndereco, PlainHttpOnlyForLoopback) {
+    EXPECT_TRUE(http::enderecoPermitido("https://exemplo.com.br/x"));
+    EXPECT_TRUE(http::enderecoPermitido("http://127.0.0.1:8080/x"));
+    EXPECT_TRUE(http::enderecoPermitido("http://localhost/x"));
+    EXPECT_TRUE(http::enderecoPermitido("http://[::1]:9/x"));
+    EXPECT_FALSE(http::enderecoPermitido("http://exemplo.com.br/x"));
+    EXPECT_FALSE(http::enderecoPermitido("http://127.0.0.1.exemplo.com/x"));
+    http::Pedido p;
+    p.endereco = "http://exemplo.com.br/x";
+    auto r = http::enviar(p);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.erro().texto().find("endereço recusado"), std::string::npos);
+}
+
+TEST(HttpEndereco, ServiceAddressIsTheBuildValueUnlessReplaced) {
+    std::string padrao = http::enderecoServico();
+    EXPECT_EQ(padrao.rfind(std::string(QUORVINTEL_SERVICO).substr(0, 7), 0), 0u);
+    http::definirEnderecoServico("http://127.0.0.1:1234/");
+    EXPECT_EQ(http::enderecoServico(), "http://127.0.0.1:1234");
+    http::definirEnderecoServico(padrao);
+}
+
+}  // namespace
