@@ -6,6 +6,7 @@
 
 #include "plataforma/host_web.hpp"
 #include "plataforma/janela.hpp"
+#include "plataforma/teclado.hpp"
 
 // The main window with its page: one object, created once at start-up.
 class JanelaWeb : public HostWeb, public Janela {};
@@ -28,4 +29,7 @@ public:
     virtual std::unique_ptr<JanelaWeb> criarJanela(const OpcoesJanela& opcoes) = 0;
     // A modal warning box owned by no window.
     virtual void aviso(const std::string& texto) = 0;
+    // The system-wide key and button watcher for push-to-talk; null where
+    // the desktop offers none (push-to-talk is then unavailable).
+    virtual std::unique_ptr<Teclado> criarTeclado() { return nullptr; }
 };

@@ -6,6 +6,8 @@
 
 #include "comum/fila_despertar.hpp"
 #include "config/config.hpp"
+#include "voz/guarda.hpp"
+#include "voz/tecla_falar.hpp"
 
 struct Estado {
     Config configAtual;               // guarded by travaConfig after start-up
@@ -14,6 +16,9 @@ struct Estado {
     std::atomic<int> janelaEscondida{0};
     std::atomic<int> patchRodando{0};
     FilaDespertar filaDespertar;
+    TeclaFalar teclaFalar;            // push-to-talk key and its two flags (atomics)
+    // Closed at shutdown: voice relay tasks still running then touch nothing.
+    std::shared_ptr<voz::Guarda> guardaVoz = std::make_shared<voz::Guarda>();
 
     // A copy of one settings field taken under the lock.
     template <class F>

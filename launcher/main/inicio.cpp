@@ -6,6 +6,8 @@
 #include "main/ponte.hpp"
 #include "plataforma/desktop.hpp"
 #include "plataforma/sistema.hpp"
+#include "voz/ligacoes_voz.hpp"
+#include "voz/relogio_voz.hpp"
 
 namespace {
 
@@ -28,8 +30,10 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Janela
     });
     // entrar: account login (sessao)
     // vozChamar: voice relay (voz)
-    // capturarTecla: key capture (voz)
-    // salvarVoz: voice settings (voz)
+    p.registrar("capturarTecla", [&estado] { estado.teclaFalar.capturar(); });
+    p.registrar("salvarVoz", [&estado](std::string mic, std::string modo, std::string tecla, int64_t volume) {
+        return voz::salvarVoz(estado, estado.teclaFalar, mic, modo, tecla, volume);
+    });
     // sairConta: logout (sessao)
     // procurarPasta: folder picker (config)
     // pedirStatus: server status (main)
@@ -77,13 +81,23 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
 
     // background task: remove the launcher left by a self-update (atualizador)
     // background task: notice watcher (sessao)
-    // push-to-talk hooks, on the UI thread (voz)
-    // background task: voice clock (voz)
+    // Push-to-talk: events come from the UI thread's main loop and reach the
+    // page through dispatch. Without a watcher the voice panel says so.
+    estado.teclaFalar.conectar([&p](std::string s) { p.chamarPagina(std::move(s)); });
+    auto teclado = desktop.criarTeclado();
+    (void)voz::instalarTeclaFalar(estado, estado.teclaFalar, teclado.get());
+
+    voz::RelogioReal relogioVoz;
+    std::jthread tarefaRelogioVoz = voz::iniciarRelogioVoz(relogioVoz, [&p, &estado](std::string s) {
+        p.chamarPagina(std::move(s));
+        if (!estado.teclaFalar.disponivel()) p.chamarPagina(voz::scriptSemTecla);
+    });
 
     // page server, with the inline page as fall-back (voz)
     janela->definirHTML("<!doctype html><meta charset=utf-8><title>Quorvintel</title><body></body>");
 
     janela->rodar();
+    estado.guardaVoz->encerrar();
     // tray icon removed here (bandeja)
     return 0;
 }
