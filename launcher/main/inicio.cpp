@@ -1,5 +1,6 @@
 #include "main/inicio.hpp"
 
+#include "bandeja/janela.hpp"
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
 #include "main/estado.hpp"
@@ -19,10 +20,7 @@ const char* textoSemNavegador =
 // The fourteen page bindings, registered in this order.
 void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, JanelaWeb& janela) {
     p.registrar("arrastar", [&janela] { janela.arrastar(); });
-    p.registrar("minimizar", [&janela, &estado] {
-        janela.esconder();
-        estado.janelaEscondida = 1;
-    });
+    p.registrar("minimizar", [&janela, &estado] { esconderJanela(estado, janela); });
     p.registrar("fechar", [&janela] { janela.fechar(); });
     p.registrar("lerConfig", [&estado] { return ligacao::lerConfig(estado); });
     p.registrar("salvarConfig", [&estado, &sistema](std::string pasta, bool esconder, bool avisos, bool iniciar) {
@@ -71,10 +69,7 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
 
     // tray icon: created here, before the window may be hidden (bandeja)
 
-    if (sw.bandeja) {
-        janela->esconder();
-        estado.janelaEscondida = 1;
-    }
+    if (sw.bandeja) esconderJanela(estado, *janela);
 
     ponte::Ponte p(*janela);
     registrarLigacoes(p, estado, sistema, *janela);

@@ -1,0 +1,71 @@
+#pragma once
+// The launcher's main window on Qt: a frameless top-level widget filled by
+// a QWebEngineView, and the web-view host operations over it.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plataforma/desktop.hpp"
+#include "plataforma/qt/fila_ui.hpp"
+
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace qt {
+
+class CanalPagina;
+class MolduraQt;
+class PaginaQt;
+
+class JanelaQt : public JanelaWeb {
+public:
+    explicit JanelaQt(const OpcoesJanela& opcoes);
+    ~JanelaQt() override;
+
+    void vincular(const std::string& nome, Vinculo fn) override;
+    void resolver(const std::string& id, bool ok, const std::string& json) override;
+    void navegar(const std::string& endereco) override;
+    void definirHTML(const std::string& html) override;
+    void avaliar(const std::string& script) override;
+    void despachar(std::function<void()> trabalho) override;
+    void rodar() override;
+    void terminar() override;
+
+    void arrastar() override;
+    void fechar() override;
+    void esconder() override;
+    void mostrar() override;
+
+    // The top-level widget and its page, for the desktop pieces that attach
+    // to the window (tray, dialogs) and for tests.
+    QWidget* widget();
+    PaginaQt* pagina();
+
+private:
+    void receber(const std::string& mensagem);
+    void drenar();
+    void enviarScripts();
+    void atualizarPonte();
+
+    std::unique_ptr<QWebEngineProfile> perfil_;
+    std::unique_ptr<PaginaQt> pagina_;
+    std::unique_ptr<MolduraQt> moldura_;
+    QWebEngineView* view_ = nullptr;   // owned by moldura_
+    QWebChannel* canal_ = nullptr;     // owned by pagina_
+    CanalPagina* objeto_ = nullptr;    // owned by canal_
+    std::unique_ptr<FilaUi> fila_;
+
+    std::map<std::string, Vinculo> vinculos_;
+    std::vector<std::string> nomes_;   // in the order bound
+    std::string fonteCanal_;           // QWebChannel's client script
+
+    bool juntando_ = false;            // inside a dispatch pass: scripts wait to go as one
+    std::vector<std::string> scripts_;
+    bool escondida_ = false;
+    bool sair_ = false;
+};
+
+}  // namespace qt
