@@ -1,6 +1,7 @@
 #include "main/inicio.hpp"
 
 #include "bandeja/janela.hpp"
+#include "comum/http.hpp"
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
 #include "main/estado.hpp"
@@ -9,6 +10,7 @@
 #include "plataforma/sistema.hpp"
 #include "voz/ligacoes_voz.hpp"
 #include "voz/relogio_voz.hpp"
+#include "voz/retransmissao.hpp"
 
 namespace {
 
@@ -27,7 +29,15 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Janela
         return ligacao::salvarConfig(estado, sistema, pasta, esconder, avisos, iniciar);
     });
     // entrar: account login (sessao)
-    // vozChamar: voice relay (voz)
+    p.registrar("vozChamar", [&p, &estado](std::string acao, voz::Campos campos) {
+        voz::Retransmissao r;
+        r.servico = http::enderecoServico();
+        auto guarda = estado.guardaVoz;
+        // TODO(voz): read the stored key once the account unit is wired here.
+        voz::vozChamar(r, [guarda, &p](std::string s) {
+            guarda->executar([&] { p.chamarPagina(std::move(s)); });
+        }, std::move(acao), std::move(campos));
+    });
     p.registrar("capturarTecla", [&estado] { estado.teclaFalar.capturar(); });
     p.registrar("salvarVoz", [&estado](std::string mic, std::string modo, std::string tecla, int64_t volume) {
         return voz::salvarVoz(estado, estado.teclaFalar, mic, modo, tecla, volume);
