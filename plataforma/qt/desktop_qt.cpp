@@ -9,6 +9,7 @@
 #include "plataforma/qt/instancia_unica.hpp"
 #include "plataforma/qt/janela_qt.hpp"
 #include "plataforma/qt/switches_navegador.hpp"
+#include "plataforma/qt/teclado_x11.hpp"
 
 namespace qt {
 
@@ -50,6 +51,11 @@ std::unique_ptr<JanelaWeb> DesktopQt::criarJanela(const OpcoesJanela& opcoes) {
 void DesktopQt::aviso(const std::string& texto) {
     aplicacao();
     QMessageBox::warning(nullptr, QStringLiteral("Quorvintel"), QString::fromStdString(texto));
+}
+
+std::unique_ptr<Teclado> DesktopQt::criarTeclado() {
+    aplicacao();  // the watcher lives in the application's main loop
+    return std::make_unique<TecladoX11>();
 }
 
 bool navegadorDisponivel() {

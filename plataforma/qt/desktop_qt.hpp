@@ -24,6 +24,7 @@ public:
     bool unicaInstancia(bool atualizado) override;
     std::unique_ptr<JanelaWeb> criarJanela(const OpcoesJanela& opcoes) override;
     void aviso(const std::string& texto) override;
+    std::unique_ptr<Teclado> criarTeclado() override;
 
     QApplication& aplicacao();
     // The window made by `criarJanela` while it lives (not owned), else null.
