@@ -488,11 +488,12 @@ function sufixo(m, peer) {
   return '';
 }
 
+// One member row: sprite, name and three speaking bars (the page's styles
+// for .membro, .nome and .barras lay them out).
 function linhaMembro(m, posicao) {
   const linha = document.createElement('div');
-  linha.className = 'voz-membro';
+  linha.className = 'membro';
   linha.dataset.membro = String(m.id);
-  linha.style.cssText = 'display:grid;grid-template-columns:36px minmax(0,1fr) 34px;align-items:center;gap:10px';
 
   const sprite = document.createElement('div');
   sprite.className = 'spr ' + SPRITES[posicao % SPRITES.length];
@@ -500,18 +501,18 @@ function linhaMembro(m, posicao) {
   sprite.style.height = '36px';
 
   const nome = document.createElement('div');
-  nome.className = 'voz-nome';
+  nome.className = 'nome';
   nome.textContent = String(m.nome == null ? '' : m.nome).toUpperCase() + sufixo(m, voz.peers.get(m.id));
   const cor = m.id === voz.eu ? '--ouro' : m.na_voz === true ? '--texto' : '--apagado';
-  nome.style.cssText = 'white-space:nowrap;overflow:hidden;text-overflow:ellipsis;min-width:0;color:var(' + cor + ')';
+  nome.style.color = 'var(' + cor + ')';
 
   const barras = document.createElement('div');
-  barras.className = 'voz-barras';
-  barras.style.cssText = 'display:flex;align-items:flex-end;gap:3px;height:18px';
+  barras.className = 'barras';
   for (const altura of [18, 12, 16]) {
-    const b = document.createElement('span');
+    const b = document.createElement('i');
     b.className = 'voz-barra';
-    b.style.cssText = 'display:block;width:6px;height:' + altura + 'px;background:var(--roxo);transform-origin:bottom';
+    b.style.height = altura + 'px';
+    b.style.background = 'var(--roxo)';
     barras.appendChild(b);
   }
   linha.append(sprite, nome, barras);
@@ -586,18 +587,8 @@ function mostrarTecla() {
 
 function estiloBotao(b, ouro) {
   if (!b) return;
+  b.classList.toggle('ouro', ouro);
   b.setAttribute('aria-pressed', ouro ? 'true' : 'false');
-  if (ouro) {
-    b.style.border = 'none';
-    b.style.background = 'var(--ouro)';
-    b.style.color = '#1b1422';
-    b.style.boxShadow = '4px 4px 0 var(--rosa)';
-  } else {
-    b.style.border = '3px solid var(--roxo)';
-    b.style.background = 'transparent';
-    b.style.color = 'var(--lilas)';
-    b.style.boxShadow = 'none';
-  }
 }
 
 function vozModoTela(modo) {
@@ -730,17 +721,6 @@ function pintarTeste() {
     seg.style.background = cor;
   });
 }
-
-// The speaking animation belongs to the bars this script creates.
-(function estiloFalando() {
-  if (document.getElementById('voz-estilo')) return;
-  const s = document.createElement('style');
-  s.id = 'voz-estilo';
-  s.textContent =
-    '@keyframes voz-falando{0%{transform:scaleY(.35)}50%{transform:scaleY(1)}100%{transform:scaleY(.35)}}' +
-    '.voz-barra.falando{animation:voz-falando .5s steps(3) infinite}';
-  (document.head || document.documentElement).appendChild(s);
-})();
 
 setInterval(medir, PERIODO_MEDIDOR_MS);
 setInterval(pintarTeste, PERIODO_TESTE_MS);

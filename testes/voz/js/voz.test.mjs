@@ -311,8 +311,8 @@ test('configurações: lista de microfones, barra de teste, troca de tecla e sal
   assert.deepEqual(p.registro.pedidosMic.at(-1), { audio: { deviceId: { exact: 'usb-2' } } });
   assert.equal(p.el('voz-tecla-btn').textContent, 'MOUSE 4 · TROCAR');
   assert.equal(p.el('voz-volume').value, '80');
-  assert.equal(p.el('modo-ptt').style.background, 'var(--ouro)');
-  assert.equal(p.el('modo-aberta').style.background, 'transparent');
+  assert.equal(p.el('modo-ptt').classList.contains('ouro'), true);
+  assert.equal(p.el('modo-aberta').classList.contains('ouro'), false);
 
   // Test bar: level 0.1 lights 12 segments: 9 green, 3 gold.
   p.niveis.set(p.avaliar('vozTeste'), 0.1);
@@ -330,6 +330,8 @@ test('configurações: lista de microfones, barra de teste, troca de tecla e sal
 
   p.ctx.vozModoTela('aberta');
   assert.equal(p.el('voz-modo').value, 'aberta');
+  assert.equal(p.el('modo-ptt').classList.contains('ouro'), false);
+  assert.equal(p.el('modo-aberta').classList.contains('ouro'), true);
   p.el('voz-volume').value = '35';
   sel.value = 'usb-1';
   await p.ctx.vozSalvar();
