@@ -1,0 +1,64 @@
+#pragma once
+// Accounts, their passwords and their keys.
+//
+// Passwords are kept only as PBKDF2-HMAC-SHA256 with a random salt per
+// account. A login hands out a fresh random key; the database keeps only its
+// SHA-256, so a copy of the database does not let anyone act as a player.
+// Repeated failures for one account name lock that name for a while.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comum/resultado.hpp"
+#include "servico/banco.hpp"
+#include "servico/relogio.hpp"
+
+struct RegrasContas {
+    int iteracoes = 600000;
+    int falhasAteBloquear = 5;
+    int64_t bloqueioInicialMs = 60'000;        // doubles with every further failure
+    int64_t bloqueioMaximoMs = 15 * 60'000;
+    int64_t esquecerFalhasMs = 60 * 60'000;    // a quiet hour wipes the count
+};
+
+struct ContaDaChave {
+    int64_t id = 0;
+    std::string nome;
+};
+
+struct ResultadoLogin {
+    enum class Tipo { aceito, recusado, bloqueado };
+    Tipo tipo = Tipo::recusado;
+    std::string conta;   // as stored, when accepted
+    std::string chave;   // in clear, only in this reply
+};
+
+class Contas {
+public:
+    Contas(Banco& banco, Relogio relogio, RegrasContas regras = {})
+        : banco_(banco), relogio_(std::move(relogio)), regras_(regras) {}
+
+    Status criar(std::string_view nome, std::string_view senha);
+    // Replaces the password and revokes every key of the account.
+    Status trocarSenha(std::string_view nome, std::string_view senha);
+    Resultado<ResultadoLogin> entrar(std::string_view nome, std::string_view senha);
+    // The account that owns a key; none for an unknown or revoked key.
+    Resultado<std::optional<ContaDaChave>> porChave(std::string_view chave);
+    // Revokes one key; false when it was not valid.
+    Resultado<bool> sair(std::string_view chave);
+    // The id of an account by name (letter case ignored).
+    Resultado<int64_t> idDe(std::string_view nome);
+
+private:
+    struct Senha { std::string sal, hash; int64_t iteracoes = 0; };
+    Resultado<Senha> derivar(std::string_view senha);
+    Status registrarFalha(const std::string& chaveTentativa, int64_t agora);
+
+    Banco& banco_;
+    Relogio relogio_;
+    RegrasContas regras_;
+};
+
+// Account names: 3 to 32 letters, digits, ".", "_" or "-".
+bool nomeDeContaValido(std::string_view nome);

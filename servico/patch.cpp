@@ -1,0 +1,243 @@
+#include "servico/patch.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <system_error>
+
+#include "plataforma/arquivos.hpp"
+#include "servico/cripto.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* pastaLauncher = "_launcher";
+
+Erro erroFs(const std::string& o_que, const fs::path& p, const std::error_code& ec) {
+    return Erro::simples(o_que + " " + p.string() + ": " + ec.message());
+}
+
+bool versaoValida(std::string_view v) {
+    if (v.empty() || v.front() == '.' || v.back() == '.') return false;
+    bool pontoAntes = false;
+    for (char c : v) {
+        if (c == '.') {
+            if (pontoAntes) return false;
+            pontoAntes = true;
+        } else if (c >= '0' && c <= '9') {
+            pontoAntes = false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The previous manifest, to carry its launcher over and to link unchanged files.
+std::optional<Manifest> manifestAnterior(const fs::path& patch) {
+    auto texto = arquivos::lerTudo(patch / "atual" / "manifest.json");
+    if (!texto) return std::nullopt;
+    Manifest m;
+    if (!json::ler(*texto, m)) return std::nullopt;
+    return m;
+}
+
+int proximoNumero(const fs::path& versoes) {
+    int maior = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(versoes, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        int n = 0;
+        auto [p, e] = std::from_chars(nome.data(), nome.data() + nome.size(), n);
+        if (e == std::errc() && p == nome.data() + nome.size()) maior = std::max(maior, n);
+    }
+    return maior + 1;
+}
+
+bool mesmoConteudo(const fs::path& origem, const ArqManifest& anterior) {
+    std::error_code ec;
+    auto tamanho = fs::file_size(origem, ec);
+    if (ec || int64_t(tamanho) != anterior.Tamanho) return false;
+    auto digest = cripto::sha256Arquivo(origem);
+    return digest && *digest == anterior.Sha256;
+}
+
+// Puts one file into the new publication: a hard link to the previous
+// publication's copy when that copy is known to hold the same bytes, else a
+// copy. The digest is taken from the published copy, so what is served is
+// exactly what the manifest states even if the source changes meanwhile.
+Resultado<ArqManifest> incluir(const fs::path& origem, const std::string& caminho, const fs::path& destinoRaiz,
+                               const fs::path* anteriorRaiz, const ArqManifest* anterior) {
+    const fs::path destino = destinoRaiz / fs::path(caminho);
+    std::error_code ec;
+    fs::create_directories(destino.parent_path(), ec);
+    if (ec) return erroFs("não consegui criar", destino.parent_path(), ec);
+    if (anterior && anteriorRaiz && mesmoConteudo(origem, *anterior)) {
+        fs::create_hard_link(*anteriorRaiz / fs::path(caminho), destino, ec);
+        if (!ec) return *anterior;
+    }
+    fs::copy_file(origem, destino, fs::copy_options::overwrite_existing, ec);
+    if (ec) return erroFs("não consegui copiar", origem, ec);
+    auto tamanho = fs::file_size(destino, ec);
+    if (ec) return erroFs("não consegui ler", destino, ec);
+    auto digest = cripto::sha256Arquivo(destino);
+    if (!digest) return digest.erro();
+    return ArqManifest{caminho, int64_t(tamanho), *digest};
+}
+
+Resultado<std::vector<ArqManifest>> incluirJogo(const OpcoesPublicar& op, const fs::path& destinoRaiz,
+                                                 const fs::path* anteriorRaiz, const std::optional<Manifest>& ant,
+                                                 std::vector<std::string>& ignorados) {
+    std::map<std::string, const ArqManifest*> anteriores;
+    if (ant)
+        for (const auto& a : ant->Arquivos) anteriores[a.Caminho] = &a;
+    std::vector<std::string> caminhos;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(op.jogo, ec), fim;
+    if (ec) return erroFs("não consegui ler", op.jogo, ec);
+    for (; it != fim; it.increment(ec)) {
+        if (ec) return erroFs("não consegui ler", op.jogo, ec);
+        const std::string rel = fs::relative(it->path(), op.jogo, ec).generic_string();
+        if (it->is_symlink(ec)) {
+            ignorados.push_back(rel + ": é um link simbólico");
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+        } else if (it->is_regular_file(ec)) {
+            if (!caminhoPlano(rel)) ignorados.push_back(rel + ": nome que o launcher recusaria");
+            else if (rel.rfind(std::string(pastaLauncher) + "/", 0) == 0) ignorados.push_back(rel + ": pasta reservada");
+            else caminhos.push_back(rel);
+        } else if (!it->is_directory(ec)) {
+            ignorados.push_back(rel + ": não é um arquivo comum");
+        }
+    }
+    std::sort(caminhos.begin(), caminhos.end());
+    std::vector<ArqManifest> lista;
+    for (const auto& c : caminhos) {
+        auto a = anteriores.find(c);
+        auto item = incluir(op.jogo / fs::path(c), c, destinoRaiz, anteriorRaiz,
+                            a == anteriores.end() ? nullptr : a->second);
+        if (!item) return item.erro();
+        lista.push_back(std::move(*item));
+    }
+    return lista;
+}
+
+Resultado<std::optional<ArqLauncher>> incluirLauncher(const OpcoesPublicar& op, const fs::path& destinoRaiz,
+                                                       const fs::path* anteriorRaiz,
+                                                       const std::optional<Manifest>& ant) {
+    if (!op.launcher) {
+        if (!ant || !ant->Launcher || !anteriorRaiz) return std::optional<ArqLauncher>();
+        const ArqLauncher& velho = *ant->Launcher;
+        ArqManifest base{velho.Caminho, velho.Tamanho, velho.Sha256};
+        auto item = incluir(*anteriorRaiz / fs::path(velho.Caminho), velho.Caminho, destinoRaiz, anteriorRaiz, &base);
+        if (!item) return item.erro();
+        return std::optional<ArqLauncher>(ArqLauncher{item->Caminho, item->Tamanho, item->Sha256, velho.Assinatura});
+    }
+    const std::string caminho =
+        std::string(pastaLauncher) + "/" + op.versaoLauncher + "/" + op.launcher->filename().string();
+    if (!caminhoPlano(caminho)) return Erro::simples("nome de arquivo do launcher inválido: " + caminho);
+    auto item = incluir(*op.launcher, caminho, destinoRaiz, nullptr, nullptr);
+    if (!item) return item.erro();
+    ArqLauncher l{item->Caminho, item->Tamanho, item->Sha256, std::nullopt};
+    if (op.chaveAssinatura) {
+        auto assinatura = cripto::assinarArquivo(*op.chaveAssinatura, destinoRaiz / fs::path(caminho));
+        if (!assinatura) return assinatura.erro();
+        l.Assinatura = *assinatura;
+    }
+    return std::optional<ArqLauncher>(l);
+}
+
+// Points "atual" at the new publication in one rename and drops all but the
+// previous publication.
+Status trocarAtual(const fs::path& patch, int numero) {
+    std::error_code ec;
+    const fs::path novo = patch / "atual.novo";
+    fs::remove(novo, ec);
+    fs::create_directory_symlink(fs::path("versoes") / std::to_string(numero), novo, ec);
+    if (ec) return erroFs("não consegui criar", novo, ec);
+    if (auto s = arquivos::renomearSobre(novo, patch / "atual"); !s) return s;
+    for (fs::directory_iterator it(patch / "versoes", ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        if (nome != std::to_string(numero) && nome != std::to_string(numero - 1)) {
+            std::error_code ignorado;
+            fs::remove_all(it->path(), ignorado);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool caminhoPlano(std::string_view caminho) {
+    if (caminho.empty()) return false;
+    size_t inicio = 0;
+    while (true) {
+        size_t fim = caminho.find('/', inicio);
+        std::string_view seg = caminho.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        for (unsigned char c : seg)
+            if (c < 0x20 || c == 0x7f || c == '\\') return false;
+        if (fim == std::string_view::npos) return true;
+        inicio = fim + 1;
+    }
+}
+
+Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) {
+    std::error_code ec;
+    if (!fs::is_directory(op.jogo, ec)) return Erro::simples("a pasta do jogo não existe: " + op.jogo.string());
+    if (!fs::is_regular_file(op.jogo / "system" / "qz.exe", ec))
+        return Erro::simples("a pasta do jogo não tem o cliente system/qz.exe: " + op.jogo.string());
+    if (op.launcher) {
+        if (!fs::is_regular_file(*op.launcher, ec)) return Erro::simples("launcher não encontrado: " + op.launcher->string());
+        if (!versaoValida(op.versaoLauncher))
+            return Erro::simples("a versão do launcher precisa ser números separados por pontos, como 0.5.6");
+    }
+    const fs::path patch = dados / "patch";
+    fs::create_directories(patch / "versoes", ec);
+    if (ec) return erroFs("não consegui criar", patch / "versoes", ec);
+
+    const auto anterior = manifestAnterior(patch);
+    const fs::path anteriorRaiz = fs::canonical(patch / "atual", ec) / "arquivos";
+    const fs::path* pAnterior = ec ? nullptr : &anteriorRaiz;
+    const int numero = proximoNumero(patch / "versoes");
+    const fs::path pasta = patch / "versoes" / std::to_string(numero);
+    fs::remove_all(pasta, ec);
+
+    Publicacao pub;
+    auto arquivos = incluirJogo(op, pasta / "arquivos", pAnterior, anterior, pub.ignorados);
+    if (!arquivos) return arquivos.erro();
+    auto launcher = incluirLauncher(op, pasta / "arquivos", pAnterior, anterior);
+    if (!launcher) return launcher.erro();
+
+    Manifest& m = pub.manifest;
+    m.Versao = op.rotulo.empty() ? std::to_string(numero) : op.rotulo;
+    m.Launcher = *launcher;
+    if (op.launcher) m.LauncherVersao = op.versaoLauncher;
+    else if (anterior && m.Launcher) m.LauncherVersao = anterior->LauncherVersao;
+    m.Arquivos = std::move(*arquivos);
+    if (auto s = arquivos::gravarSincronizado(pasta / "manifest.json", json::escrever(m)); !s) return s.erro();
+    if (auto s = trocarAtual(patch, numero); !s) return s.erro();
+    return pub;
+}
+
+Resultado<fs::path> AreaPatch::manifest() const {
+    std::error_code ec;
+    fs::path p = fs::canonical(patch_ / "atual", ec) / "manifest.json";
+    if (ec || !fs::is_regular_file(p, ec)) return Erro::simples("nenhum patch publicado");
+    return p;
+}
+
+Resultado<fs::path> AreaPatch::arquivo(std::string_view caminho) const {
+    const Erro naoEncontrado = Erro::simples("arquivo não encontrado");
+    if (!caminhoPlano(caminho)) return naoEncontrado;
+    std::error_code ec;
+    const fs::path raiz = fs::canonical(patch_ / "atual" / "arquivos", ec);
+    if (ec) return naoEncontrado;
+    // Belt and braces: even a plain path must still end inside the area once
+    // every link on the way is resolved.
+    const fs::path alvo = fs::canonical(raiz / fs::path(std::string(caminho)), ec);
+    if (ec) return naoEncontrado;
+    auto [r, a] = std::mismatch(raiz.begin(), raiz.end(), alvo.begin(), alvo.end());
+    if (r != raiz.end() || !fs::is_regular_file(alvo, ec)) return naoEncontrado;
+    return alvo;
+}

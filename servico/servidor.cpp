@@ -1,0 +1,156 @@
+#include "servico/servidor.hpp"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "servico/api.hpp"
+#include "servico/http_json.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view prefixoArquivos = "/patch/arquivos/";
+
+// Streams a file of the patch area in blocks, so a large game file never sits in memory.
+void servirArquivo(httplib::Response& res, const fs::path& caminho, const char* tipo) {
+    std::error_code ec;
+    auto tamanho = fs::file_size(caminho, ec);
+    auto arquivo = std::make_shared<std::ifstream>(caminho, std::ios::binary);
+    if (ec || !*arquivo) return responderErro(res, 404, "Arquivo não encontrado.");
+    res.status = 200;
+    res.set_content_provider(size_t(tamanho), tipo,
+                             [arquivo](size_t inicio, size_t quanto, httplib::DataSink& saida) {
+                                 std::vector<char> bloco(std::min<size_t>(quanto, 256 * 1024));
+                                 arquivo->seekg(std::streamoff(inicio));
+                                 arquivo->read(bloco.data(), std::streamsize(bloco.size()));
+                                 if (arquivo->gcount() <= 0) return false;
+                                 return saida.write(bloco.data(), size_t(arquivo->gcount()));
+                             });
+}
+
+// Control characters in a decoded path would let a client forge log lines.
+std::string limpoParaRegistro(const std::string& s) {
+    std::string r = s.substr(0, 300);
+    for (char& c : r)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return r;
+}
+
+}  // namespace
+
+Resultado<std::unique_ptr<Banco>> abrirBanco(const fs::path& dados) {
+    std::error_code ec;
+    fs::create_directories(dados, ec);
+    if (ec) return Erro::simples("não consegui criar a pasta de dados " + dados.string() + ": " + ec.message());
+    return Banco::abrir(dados / "servico.db");
+}
+
+ServidorServico::ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco)
+    : config_(std::move(config)),
+      banco_(std::move(banco)),
+      contas_(*banco_, config_.relogio, config_.contas),
+      jogo_(*banco_, config_.relogio),
+      voz_(*banco_, config_.relogio, config_.voz),
+      patch_(config_.dados) {}
+
+ServidorServico::~ServidorServico() {
+    if (http_) http_->stop();
+}
+
+Resultado<std::unique_ptr<ServidorServico>> ServidorServico::criar(ConfigServidor config) {
+    auto banco = abrirBanco(config.dados);
+    if (!banco) return banco.erro();
+    std::unique_ptr<ServidorServico> s(new ServidorServico(std::move(config), std::move(*banco)));
+    if (auto m = s->montar(); !m) return m.erro();
+    return s;
+}
+
+Status ServidorServico::montar() {
+    if (config_.certificado || config_.chavePrivada) {
+        if (!config_.certificado || !config_.chavePrivada)
+            return Erro::simples("HTTPS precisa do certificado e da chave privada");
+        http_ = std::make_unique<httplib::SSLServer>(config_.certificado->c_str(), config_.chavePrivada->c_str());
+        if (!http_->is_valid()) return Erro::simples("não consegui carregar o certificado ou a chave privada");
+    } else {
+        http_ = std::make_unique<httplib::Server>();
+    }
+    httplib::Server& h = *http_;
+    const int threads = config_.threads;
+    h.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    h.set_payload_max_length(config_.limiteCorpo);
+
+    // Patch files are routed before the body is read: they are GET only, and
+    // a prefix test keeps arbitrary long paths away from any pattern matching.
+    h.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        std::string_view caminho = req.path;
+        if (caminho.substr(0, prefixoArquivos.size()) != prefixoArquivos) return httplib::Server::HandlerResponse::Unhandled;
+        if (req.method != "GET" && req.method != "HEAD") {
+            res.set_header("Allow", "GET");
+            responderErro(res, 405, "Use GET nos arquivos do patch.");
+        } else if (auto arquivo = patch_.arquivo(caminho.substr(prefixoArquivos.size())); !arquivo) {
+            responderErro(res, 404, "Arquivo não encontrado.");
+        } else {
+            servirArquivo(res, *arquivo, "application/octet-stream");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    h.Get("/patch/manifest\\.json", [this](const httplib::Request&, httplib::Response& res) {
+        auto m = patch_.manifest();
+        if (!m) return responderErro(res, 404, "Nenhum patch publicado.");
+        res.set_header("Cache-Control", "no-cache");
+        servirArquivo(res, *m, "application/json; charset=utf-8");
+    });
+    h.Get("/status\\.php", [this](const httplib::Request&, httplib::Response& res) {
+        auto s = jogo_.status();
+        if (!s) return responderErro(res, 500, "Erro interno do servidor.");
+        responderJson(res, 200, *s);
+    });
+    auto launcher = [this](const httplib::Request& req, httplib::Response& res) {
+        atenderLauncherApi(req, res, contas_, jogo_);
+    };
+    h.Get("/launcher_api\\.php", launcher);
+    h.Post("/launcher_api\\.php", launcher);
+    auto voz = [this](const httplib::Request& req, httplib::Response& res) { atenderVozApi(req, res, contas_, voz_); };
+    h.Get("/voz_api\\.php", voz);
+    h.Post("/voz_api\\.php", voz);
+
+    // Whatever the library itself refuses (unknown path, oversized body,
+    // malformed request) still answers in JSON.
+    h.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const char* msg = res.status == 404 ? "Endereço não encontrado."
+                          : res.status == 413 ? "Pedido grande demais."
+                                              : "Pedido inválido.";
+        responderErro(res, res.status, msg);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    h.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        responderErro(res, 500, "Erro interno do servidor.");
+    });
+    if (config_.registrarPedidos) {
+        h.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::fprintf(stderr, "%s %s %d\n", limpoParaRegistro(req.method).c_str(),
+                         limpoParaRegistro(req.path).c_str(), res.status);
+        });
+    }
+    return {};
+}
+
+Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) {
+    if (porta == 0) {
+        int p = http_->bind_to_any_port(endereco);
+        if (p <= 0) return Erro::simples("não consegui escutar em " + endereco);
+        return p;
+    }
+    if (!http_->bind_to_port(endereco, porta))
+        return Erro::simples("não consegui escutar em " + endereco + ":" + std::to_string(porta) + " (porta em uso?)");
+    return porta;
+}
+
+void ServidorServico::rodar() { http_->listen_after_bind(); }
+void ServidorServico::parar() { http_->stop(); }
+bool ServidorServico::rodando() const { return http_->is_running(); }

@@ -1,0 +1,60 @@
+#pragma once
+// The service's web host: patch area, status, launcher API and voice API,
+// over HTTP on loopback or over HTTPS.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "comum/resultado.hpp"
+#include "servico/banco.hpp"
+#include "servico/contas.hpp"
+#include "servico/jogo.hpp"
+#include "servico/patch.hpp"
+#include "servico/relogio.hpp"
+#include "servico/voz.hpp"
+
+namespace httplib { class Server; }
+
+struct ConfigServidor {
+    std::filesystem::path dados;
+    Relogio relogio = agoraDoSistema;
+    RegrasContas contas;
+    RegrasVoz voz;
+    size_t limiteCorpo = 256 * 1024;
+    int threads = 32;
+    bool registrarPedidos = false;  // one line per request on stderr: method, path, status
+    std::optional<std::filesystem::path> certificado, chavePrivada;
+};
+
+class ServidorServico {
+public:
+    static Resultado<std::unique_ptr<ServidorServico>> criar(ConfigServidor config);
+    ~ServidorServico();
+
+    // Binds; port 0 takes any free port. Gives the port.
+    Resultado<int> escutar(const std::string& endereco, int porta);
+    // Serves until `parar`; returns at once when not bound.
+    void rodar();
+    void parar();
+    bool rodando() const;
+
+    Contas& contas() { return contas_; }
+    Jogo& jogo() { return jogo_; }
+    Voz& voz() { return voz_; }
+
+private:
+    ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco);
+    Status montar();
+
+    ConfigServidor config_;
+    std::unique_ptr<Banco> banco_;
+    Contas contas_;
+    Jogo jogo_;
+    Voz voz_;
+    AreaPatch patch_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+// The database file inside a data folder, created with the folder.
+Resultado<std::unique_ptr<Banco>> abrirBanco(const std::filesystem::path& dados);
