@@ -5,723 +5,756 @@
 // Only STUN is used; when a network blocks direct connections the panel says
 // so. This script also runs the voice panel, the voice settings box and the
 // push-to-talk and key-capture events the host sends.
-'use strict';
+// Everything lives in one closure: the page's inline script has globals of
+// its own, and only the functions below are meant to be seen from outside.
+(function () {
+  'use strict';
 
-const STUN = [{ urls: ['stun:stun.l.google.com:19302', 'stun:stun.cloudflare.com:3478'] }];
-const LIMITE_FALA_MS = 60000;
-const SPRITES = ['r-maga', 'r-cavaleiro', 'r-arqueira', 'r-orc', 'r-anao'];
-const DIVISOR_POLL = 5;            // outside a room only every 5th tick polls
-const ESPERA_FALHA_MS = 15000;     // no new offer this soon after a failed connection
-const ESPERA_ENDERECOS_MS = 3000;  // longest wait for candidate gathering
-const TAMANHO_ANALISADOR = 512;
-const LIMIAR_VOZ = 0.04;
-const SEGURA_VOZ_MS = 800;
-const LIMIAR_FALANDO = 0.02;
-const PERIODO_MEDIDOR_MS = 120;
-const PERIODO_TESTE_MS = 100;
-const GANHO_TESTE = 120;
-const VOLUME_PADRAO = 80;
-const SEGMENTO_APAGADO = '#2a1840';
+  const STUN = [{ urls: ['stun:stun.l.google.com:19302', 'stun:stun.cloudflare.com:3478'] }];
+  const LIMITE_FALA_MS = 60000;
+  const SPRITES = ['r-maga', 'r-cavaleiro', 'r-arqueira', 'r-orc', 'r-anao'];
+  const DIVISOR_POLL = 5;            // outside a room only every 5th tick polls
+  const ESPERA_FALHA_MS = 15000;     // no new offer this soon after a failed connection
+  const ESPERA_ENDERECOS_MS = 3000;  // longest wait for candidate gathering
+  const TAMANHO_ANALISADOR = 512;
+  const LIMIAR_VOZ = 0.04;
+  const SEGURA_VOZ_MS = 800;
+  const LIMIAR_FALANDO = 0.02;
+  const PERIODO_MEDIDOR_MS = 120;
+  const PERIODO_TESTE_MS = 100;
+  const GANHO_TESTE = 120;
+  const VOLUME_PADRAO = 80;
+  const SEGMENTO_APAGADO = '#2a1840';
 
-const voz = {
-  sala: null,
-  eu: 0,
-  membros: [],
-  peers: new Map(),   // member id -> peer record
-  falhas: new Map(),  // member id -> time of the last failed connection
-  mic: null,
-  micEscuta: null,
-  micAnal: null,
-  desde: 0,
-  ocupado: false,
-  tick: 0,
-  saiu: false,
-  mudo: false,
-  cortado: false,
-  erroMic: false,
-  ptt: false,
-  vad: false,
-  ultimaVoz: 0,
-  inicioFala: 0,
-};
-
-let ctxAudio = null;
-let vozTeste = null;
-let vozTesteAnal = null;
-let teclaNova = null;
-// Set by the host when push-to-talk cannot work in this desktop session.
-let pttIndisponivel = false;
-// Bumped whenever the room closes, so that work still waiting on the platform
-// (a microphone being opened, a description being gathered) can tell that
-// the room it belonged to is gone.
-let geracaoSala = 0;
-// Bumped whenever the settings screen opens or closes, for the same reason.
-let geracaoConfig = 0;
-
-// ---- small helpers ----
-
-function cfg() {
-  return (typeof config !== 'undefined' && config) || {};
-}
-
-function el(id) {
-  return document.getElementById(id);
-}
-
-function conectado(peer) {
-  return !!peer && (peer.estado === 'connected' || peer.estado === 'completed');
-}
-
-function naSala() {
-  return voz.sala !== null && !voz.saiu;
-}
-
-// audio.volume refuses values outside 0..1.
-function volumeDe(percent) {
-  const v = typeof percent === 'number' && isFinite(percent) ? percent : VOLUME_PADRAO;
-  return Math.min(1, Math.max(0, v / 100));
-}
-
-// Calls a host binding; a page without the host (or a rejected call) only logs.
-function chamarHost(acao, campos) {
-  const falhou = (e) => {
-    console.warn('voz: vozChamar ' + acao + ' falhou:', e);
-    if (acao === 'estado') voz.ocupado = false;  // no reply will come to clear it
+  const voz = {
+    sala: null,
+    eu: 0,
+    membros: [],
+    peers: new Map(),   // member id -> peer record
+    falhas: new Map(),  // member id -> time of the last failed connection
+    mic: null,
+    micEscuta: null,
+    micAnal: null,
+    desde: 0,
+    ocupado: false,
+    tick: 0,
+    saiu: false,
+    mudo: false,
+    cortado: false,
+    erroMic: false,
+    ptt: false,
+    vad: false,
+    ultimaVoz: 0,
+    inicioFala: 0,
   };
-  try {
-    const p = vozChamar(acao, campos);
-    if (p && typeof p.catch === 'function') p.catch(falhou);
-  } catch (e) {
-    falhou(e);
-  }
-}
 
-function contextoAudio() {
-  if (!ctxAudio) ctxAudio = new AudioContext();
-  if (ctxAudio.state === 'suspended') ctxAudio.resume().catch(() => {});
-  return ctxAudio;
-}
+  let ctxAudio = null;
+  let vozTeste = null;
+  let vozTesteAnal = null;
+  let teclaNova = null;
+  // Set by the host when push-to-talk cannot work in this desktop session.
+  let pttIndisponivel = false;
+  // Bumped whenever the room closes, so that work still waiting on the platform
+  // (a microphone being opened, a description being gathered) can tell that
+  // the room it belonged to is gone.
+  let geracaoSala = 0;
+  // Bumped whenever the settings screen opens or closes, for the same reason.
+  let geracaoConfig = 0;
 
-function analisador(stream) {
-  const ctx = contextoAudio();
-  const fonte = ctx.createMediaStreamSource(stream);
-  const anal = ctx.createAnalyser();
-  anal.fftSize = TAMANHO_ANALISADOR;
-  fonte.connect(anal);
-  return anal;
-}
+  // ---- small helpers ----
 
-// Root mean square of the analyser's current time-domain frame.
-function nivel(anal) {
-  if (!anal) return 0;
-  const amostras = new Uint8Array(anal.fftSize);
-  anal.getByteTimeDomainData(amostras);
-  let soma = 0;
-  for (const v of amostras) {
-    const x = (v - 128) / 128;
-    soma += x * x;
-  }
-  return Math.sqrt(soma / amostras.length);
-}
-
-function pararStream(stream) {
-  if (stream) for (const t of stream.getTracks()) t.stop();
-}
-
-// ---- polling ----
-
-function vozTick() {
-  if (!cfg().conta || voz.ocupado) return;
-  voz.tick++;
-  if (voz.sala === null && voz.tick % DIVISOR_POLL !== 0) return;
-  voz.ocupado = true;
-  chamarHost('estado', { desde: String(voz.desde) });
-}
-
-async function vozResposta(acao, resposta) {
-  if (acao !== 'estado') return;
-  try {
-    await vozProcessar(resposta);
-  } catch (e) {
-    console.error('voz: resposta', e);
-  } finally {
-    voz.ocupado = false;
-  }
-}
-
-async function vozProcessar(r) {
-  if (!r || r.ok !== true) return;
-  if (r.sala === null || voz.saiu) {
-    if (voz.sala !== null) vozEncerrar();
-    voz.sala = null;
-    voz.membros = [];
-    renderVoz();
-    return;
-  }
-  // Strict comparison: an absent sala (undefined) is a room of its own.
-  if (r.sala !== voz.sala) {
-    vozEncerrar();
-    voz.sala = r.sala;
-    voz.desde = 0;
-  }
-  voz.eu = r.eu;
-  voz.membros = Array.isArray(r.membros) ? r.membros : [];
-  const geracao = geracaoSala;
-
-  if (!voz.mic && !(await pegarMic())) {
-    renderVoz();  // signals wait for the next poll, when the microphone may open
-    return;
-  }
-  if (geracao !== geracaoSala) return;  // the room closed while the microphone opened
-
-  for (const s of Array.isArray(r.sinais) ? r.sinais : []) {
-    try {
-      await tratarSinal(s);
-    } catch (e) {
-      console.error('voz: sinal', s, e);
-    }
-    if (s && typeof s.id === 'number' && s.id > voz.desde) voz.desde = s.id;
-    if (geracao !== geracaoSala) return;
+  function cfg() {
+    return (typeof config !== 'undefined' && config) || {};
   }
 
-  const alvos = voz.membros.filter((m) => m && m.na_voz === true && m.id !== voz.eu);
-  const ids = new Set(alvos.map((m) => m.id));
-  for (const id of [...voz.peers.keys()]) if (!ids.has(id)) fecharPeer(id, false);
-
-  for (const m of alvos) {
-    if (voz.peers.has(m.id) || !(voz.eu < m.id)) continue;
-    const falha = voz.falhas.get(m.id);
-    if (falha !== undefined && Date.now() - falha <= ESPERA_FALHA_MS) continue;
-    try {
-      await oferecer(m.id);
-    } catch (e) {
-      // Treated like a failed connection: retried after the back-off.
-      console.error('voz: oferta para', m.id, e);
-      voz.falhas.set(m.id, Date.now());
-      fecharPeer(m.id, true);
-    }
-    if (geracao !== geracaoSala) return;
+  function el(id) {
+    return document.getElementById(id);
   }
-  renderVoz();
-}
 
-// ---- microphone and transmit gate ----
-
-async function pegarMic() {
-  const base = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
-  const id = cfg().vozMic;
-  const geracao = geracaoSala;
-  let stream = null;
-  try {
-    stream = await navigator.mediaDevices.getUserMedia({ audio: id ? { ...base, deviceId: { exact: id } } : base });
-  } catch (e) {
-    // The chosen microphone may have gone: the default one will do.
-    try {
-      stream = await navigator.mediaDevices.getUserMedia({ audio: base });
-    } catch (e2) {
-      stream = null;
-    }
+  function conectado(peer) {
+    return !!peer && (peer.estado === 'connected' || peer.estado === 'completed');
   }
-  if (!stream) {
-    voz.erroMic = true;
-    return false;
+
+  function naSala() {
+    return voz.sala !== null && !voz.saiu;
   }
-  if (geracao !== geracaoSala) {
-    pararStream(stream);
-    return false;
+
+  // audio.volume refuses values outside 0..1.
+  function volumeDe(percent) {
+    const v = typeof percent === 'number' && isFinite(percent) ? percent : VOLUME_PADRAO;
+    return Math.min(1, Math.max(0, v / 100));
   }
-  voz.erroMic = false;
-  voz.mic = stream;
-  // The sent tracks are disabled while the player is silent; the meter
-  // listens to a copy that stays enabled.
-  voz.micEscuta = stream.clone();
-  voz.micAnal = analisador(voz.micEscuta);
-  aplicarMic();
-  return true;
-}
 
-function transmitindo() {
-  if (!voz.mic || voz.mudo || voz.cortado) return false;
-  return cfg().vozModo === 'aberta' ? voz.vad : voz.ptt;
-}
-
-function aplicarMic() {
-  const ligado = transmitindo();
-  if (voz.mic) for (const t of voz.mic.getAudioTracks()) t.enabled = ligado;
-  if (ligado) {
-    if (!voz.inicioFala) voz.inicioFala = Date.now();
-  } else {
-    voz.inicioFala = 0;
-  }
-}
-
-// ---- peers ----
-
-function novoPeer(id) {
-  const pc = new RTCPeerConnection({ iceServers: STUN });
-  const audio = new Audio();
-  audio.autoplay = true;
-  audio.volume = volumeDe(cfg().vozVolume);
-  const peer = { pc, id, audio, pend: [], anal: null, estado: 'new' };
-  if (voz.mic) for (const t of voz.mic.getAudioTracks()) pc.addTrack(t, voz.mic);
-
-  pc.ontrack = (ev) => {
-    if (voz.peers.get(id) !== peer) return;
-    const stream = (ev.streams && ev.streams[0]) || new MediaStream([ev.track]);
-    audio.srcObject = stream;
-    const tocando = audio.play();
-    if (tocando && typeof tocando.catch === 'function') tocando.catch(() => {});
-    try {
-      peer.anal = analisador(stream);
-    } catch (e) {
-      console.warn('voz: analisador', e);
-    }
-    renderVoz();
-  };
-  pc.oniceconnectionstatechange = () => {
-    if (voz.peers.get(id) !== peer) return;
-    peer.estado = pc.iceConnectionState;
-    if (conectado(peer)) {
-      voz.falhas.delete(id);
-    } else if (peer.estado === 'failed') {
-      voz.falhas.set(id, Date.now());
-      fecharPeer(id, true);
-    }
-    renderVoz();
-  };
-  voz.peers.set(id, peer);
-  return peer;
-}
-
-// Candidates travel inside the descriptions, never on their own: a candidate
-// that reached the other side before its offer would be thrown away there.
-function juntarEnderecos(pc) {
-  return new Promise((resolve) => {
-    if (pc.iceGatheringState === 'complete') return resolve();
-    let relogio = null;
-    const fim = () => {
-      clearTimeout(relogio);
-      pc.removeEventListener('icegatheringstatechange', ver);
-      resolve();
+  // Calls a host binding; a page without the host (or a rejected call) only logs.
+  function chamarHost(acao, campos) {
+    const falhou = (e) => {
+      console.warn('voz: vozChamar ' + acao + ' falhou:', e);
+      if (acao === 'estado') voz.ocupado = false;  // no reply will come to clear it
     };
-    const ver = () => {
-      if (pc.iceGatheringState === 'complete') fim();
-    };
-    relogio = setTimeout(fim, ESPERA_ENDERECOS_MS);
-    pc.addEventListener('icegatheringstatechange', ver);
-  });
-}
-
-async function oferecer(id) {
-  const peer = novoPeer(id);
-  const oferta = await peer.pc.createOffer();
-  await peer.pc.setLocalDescription(oferta);
-  await juntarEnderecos(peer.pc);
-  if (voz.peers.get(id) !== peer) return;  // closed meanwhile: the description is stale
-  chamarHost('sinal', { para: String(id), tipo: 'offer', dados: JSON.stringify(peer.pc.localDescription) });
-}
-
-async function adicionarPendentes(peer) {
-  const pend = peer.pend;
-  peer.pend = [];
-  for (const c of pend) {
     try {
-      await peer.pc.addIceCandidate(c);
+      const p = vozChamar(acao, campos);
+      if (p && typeof p.catch === 'function') p.catch(falhou);
     } catch (e) {
-      // A refused candidate is no reason to drop the others.
+      falhou(e);
     }
   }
-}
 
-async function tratarSinal(s) {
-  const de = s.de;
-  const dados = s.dados ? JSON.parse(s.dados) : null;
-  switch (s.tipo) {
-    case 'offer': {
-      if (voz.peers.has(de)) fecharPeer(de, true);  // the sender restarted or retried
-      const peer = novoPeer(de);
-      await peer.pc.setRemoteDescription(dados);
-      await adicionarPendentes(peer);
-      const resposta = await peer.pc.createAnswer();
-      await peer.pc.setLocalDescription(resposta);
-      await juntarEnderecos(peer.pc);
-      if (voz.peers.get(de) !== peer) return;
-      chamarHost('sinal', { para: String(de), tipo: 'answer', dados: JSON.stringify(peer.pc.localDescription) });
-      break;
+  function contextoAudio() {
+    if (!ctxAudio) ctxAudio = new AudioContext();
+    if (ctxAudio.state === 'suspended') ctxAudio.resume().catch(() => {});
+    return ctxAudio;
+  }
+
+  function analisador(stream) {
+    const ctx = contextoAudio();
+    const fonte = ctx.createMediaStreamSource(stream);
+    const anal = ctx.createAnalyser();
+    anal.fftSize = TAMANHO_ANALISADOR;
+    fonte.connect(anal);
+    return anal;
+  }
+
+  // Root mean square of the analyser's current time-domain frame.
+  function nivel(anal) {
+    if (!anal) return 0;
+    const amostras = new Uint8Array(anal.fftSize);
+    anal.getByteTimeDomainData(amostras);
+    let soma = 0;
+    for (const v of amostras) {
+      const x = (v - 128) / 128;
+      soma += x * x;
     }
-    case 'answer': {
-      const peer = voz.peers.get(de);
-      if (!peer || peer.pc.signalingState !== 'have-local-offer') return;
-      await peer.pc.setRemoteDescription(dados);
-      await adicionarPendentes(peer);
-      break;
+    return Math.sqrt(soma / amostras.length);
+  }
+
+  function pararStream(stream) {
+    if (stream) for (const t of stream.getTracks()) t.stop();
+  }
+
+  // ---- polling ----
+
+  function vozTick() {
+    if (!cfg().conta || voz.ocupado) return;
+    voz.tick++;
+    if (voz.sala === null && voz.tick % DIVISOR_POLL !== 0) return;
+    voz.ocupado = true;
+    chamarHost('estado', { desde: String(voz.desde) });
+  }
+
+  async function vozResposta(acao, resposta) {
+    if (acao !== 'estado') return;
+    try {
+      await vozProcessar(resposta);
+    } catch (e) {
+      console.error('voz: resposta', e);
+    } finally {
+      voz.ocupado = false;
     }
-    case 'ice': {
-      const peer = voz.peers.get(de);
-      if (!peer) return;
-      if (peer.pc.remoteDescription) {
-        try {
-          await peer.pc.addIceCandidate(dados);
-        } catch (e) {
-          // refused: ignored
-        }
-      } else {
-        peer.pend.push(dados);
+  }
+
+  async function vozProcessar(r) {
+    if (!r || r.ok !== true) return;
+    if (r.sala === null || voz.saiu) {
+      if (voz.sala !== null) vozEncerrar();
+      voz.sala = null;
+      voz.membros = [];
+      renderVoz();
+      return;
+    }
+    // Strict comparison: an absent sala (undefined) is a room of its own.
+    if (r.sala !== voz.sala) {
+      vozEncerrar();
+      voz.sala = r.sala;
+      voz.desde = 0;
+    }
+    voz.eu = r.eu;
+    voz.membros = Array.isArray(r.membros) ? r.membros : [];
+    const geracao = geracaoSala;
+
+    if (!voz.mic && !(await pegarMic())) {
+      renderVoz();  // signals wait for the next poll, when the microphone may open
+      return;
+    }
+    if (geracao !== geracaoSala) return;  // the room closed while the microphone opened
+
+    for (const s of Array.isArray(r.sinais) ? r.sinais : []) {
+      try {
+        await tratarSinal(s);
+      } catch (e) {
+        console.error('voz: sinal', s, e);
       }
-      break;
+      if (s && typeof s.id === 'number' && s.id > voz.desde) voz.desde = s.id;
+      if (geracao !== geracaoSala) return;
     }
-    case 'bye':
-      fecharPeer(de, false);
-      break;
-    default:
-      break;
-  }
-}
 
-function fecharPeer(id, manterFalha) {
-  const peer = voz.peers.get(id);
-  if (peer) {
-    try {
-      peer.pc.close();
-    } catch (e) {
-      // already closed
+    const alvos = voz.membros.filter((m) => m && m.na_voz === true && m.id !== voz.eu);
+    const ids = new Set(alvos.map((m) => m.id));
+    for (const id of [...voz.peers.keys()]) if (!ids.has(id)) fecharPeer(id, false);
+
+    for (const m of alvos) {
+      if (voz.peers.has(m.id) || !(voz.eu < m.id)) continue;
+      const falha = voz.falhas.get(m.id);
+      if (falha !== undefined && Date.now() - falha <= ESPERA_FALHA_MS) continue;
+      try {
+        await oferecer(m.id);
+      } catch (e) {
+        // Treated like a failed connection: retried after the back-off.
+        console.error('voz: oferta para', m.id, e);
+        voz.falhas.set(m.id, Date.now());
+        fecharPeer(m.id, true);
+      }
+      if (geracao !== geracaoSala) return;
     }
-    peer.audio.srcObject = null;
-    voz.peers.delete(id);
-  }
-  if (!manterFalha) voz.falhas.delete(id);
-}
-
-function vozEncerrar() {
-  for (const id of voz.peers.keys()) chamarHost('sinal', { para: String(id), tipo: 'bye', dados: '' });
-  for (const id of [...voz.peers.keys()]) fecharPeer(id, true);
-  pararStream(voz.mic);
-  pararStream(voz.micEscuta);
-  voz.mic = null;
-  voz.micEscuta = null;
-  voz.micAnal = null;
-  voz.desde = 0;
-  voz.falhas.clear();
-  geracaoSala++;
-  aplicarMic();  // nothing is sent any more: the 60 s count stops too
-}
-
-// ---- host events and controls ----
-
-function pttTecla(desceu) {
-  voz.ptt = !!desceu;
-  if (!desceu && cfg().vozModo !== 'aberta') voz.cortado = false;  // releasing the key re-arms a cut mic
-  aplicarMic();
-  renderVoz();
-}
-
-function vozSemTecla() {
-  if (pttIndisponivel) return;
-  pttIndisponivel = true;
-  renderVoz();
-}
-
-function vozBotaoMic() {
-  if (voz.cortado) voz.cortado = false;
-  else voz.mudo = !voz.mudo;
-  aplicarMic();
-  renderVoz();
-}
-
-function vozBotaoSair() {
-  voz.saiu = !voz.saiu;
-  if (voz.saiu) {
-    vozEncerrar();
-    voz.sala = null;
-    chamarHost('sair', {});
-  }
-  renderVoz();
-}
-
-// ---- meter: open-mic detector, 60 s cut, speaking bars ----
-
-function medir() {
-  const agora = Date.now();
-  if (voz.micAnal && cfg().vozModo === 'aberta') {
-    if (nivel(voz.micAnal) > LIMIAR_VOZ) voz.ultimaVoz = agora;
-    const ouvindo = agora - voz.ultimaVoz < SEGURA_VOZ_MS;
-    if (ouvindo !== voz.vad) {
-      voz.vad = ouvindo;
-      aplicarMic();
-    }
-  }
-  if (voz.inicioFala && agora - voz.inicioFala > LIMITE_FALA_MS) {
-    voz.cortado = true;
-    aplicarMic();
     renderVoz();
   }
-  const lista = el('voz-lista');
-  if (!lista) return;
-  for (const linha of lista.querySelectorAll('[data-membro]')) {
-    const id = Number(linha.dataset.membro);
-    const fala =
-      id === voz.eu
-        ? transmitindo() && nivel(voz.micAnal) > LIMIAR_FALANDO
-        : nivel(voz.peers.get(id) && voz.peers.get(id).anal) > LIMIAR_FALANDO;
-    for (const barra of linha.querySelectorAll('.voz-barra')) {
-      barra.classList.toggle('falando', fala);
-      barra.style.background = fala ? 'var(--verde)' : 'var(--roxo)';
+
+  // ---- microphone and transmit gate ----
+
+  async function pegarMic() {
+    const base = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
+    const id = cfg().vozMic;
+    const geracao = geracaoSala;
+    let stream = null;
+    try {
+      stream = await navigator.mediaDevices.getUserMedia({ audio: id ? { ...base, deviceId: { exact: id } } : base });
+    } catch (e) {
+      // The chosen microphone may have gone: the default one will do.
+      try {
+        stream = await navigator.mediaDevices.getUserMedia({ audio: base });
+      } catch (e2) {
+        stream = null;
+      }
+    }
+    if (!stream) {
+      voz.erroMic = true;
+      return false;
+    }
+    if (geracao !== geracaoSala) {
+      pararStream(stream);
+      return false;
+    }
+    voz.erroMic = false;
+    voz.mic = stream;
+    // The sent tracks are disabled while the player is silent; the meter
+    // listens to a copy that stays enabled.
+    voz.micEscuta = stream.clone();
+    voz.micAnal = analisador(voz.micEscuta);
+    aplicarMic();
+    return true;
+  }
+
+  function transmitindo() {
+    if (!voz.mic || voz.mudo || voz.cortado) return false;
+    return cfg().vozModo === 'aberta' ? voz.vad : voz.ptt;
+  }
+
+  function aplicarMic() {
+    const ligado = transmitindo();
+    if (voz.mic) for (const t of voz.mic.getAudioTracks()) t.enabled = ligado;
+    if (ligado) {
+      if (!voz.inicioFala) voz.inicioFala = Date.now();
+    } else {
+      voz.inicioFala = 0;
     }
   }
-}
 
-// ---- panel ----
+  // ---- peers ----
 
-function mostrar(e, sim, exibicao) {
-  if (!e) return;
-  e.hidden = !sim;
-  e.style.display = '';
-  if (!sim) e.style.display = 'none';
-  else if (getComputedStyle(e).display === 'none') e.style.display = exibicao;
-}
+  function novoPeer(id) {
+    const pc = new RTCPeerConnection({ iceServers: STUN });
+    const audio = new Audio();
+    audio.autoplay = true;
+    audio.volume = volumeDe(cfg().vozVolume);
+    const peer = { pc, id, audio, pend: [], anal: null, estado: 'new' };
+    if (voz.mic) for (const t of voz.mic.getAudioTracks()) pc.addTrack(t, voz.mic);
 
-function sufixo(m, peer) {
-  if (m.id === voz.eu) return ' (você)';
-  if (m.na_voz !== true) return ' · sem launcher';
-  if (!peer && voz.falhas.has(m.id)) return ' · sem conexão';
-  if (peer && !conectado(peer)) return ' · ligando...';
-  return '';
-}
-
-// One member row: sprite, name and three speaking bars (the page's styles
-// for .membro, .nome and .barras lay them out).
-function linhaMembro(m, posicao) {
-  const linha = document.createElement('div');
-  linha.className = 'membro';
-  linha.dataset.membro = String(m.id);
-
-  const sprite = document.createElement('div');
-  sprite.className = 'spr ' + SPRITES[posicao % SPRITES.length];
-  sprite.style.width = '36px';
-  sprite.style.height = '36px';
-
-  const nome = document.createElement('div');
-  nome.className = 'nome';
-  nome.textContent = String(m.nome == null ? '' : m.nome).toUpperCase() + sufixo(m, voz.peers.get(m.id));
-  const cor = m.id === voz.eu ? '--ouro' : m.na_voz === true ? '--texto' : '--apagado';
-  nome.style.color = 'var(' + cor + ')';
-
-  const barras = document.createElement('div');
-  barras.className = 'barras';
-  for (const altura of [18, 12, 16]) {
-    const b = document.createElement('i');
-    b.className = 'voz-barra';
-    b.style.height = altura + 'px';
-    b.style.background = 'var(--roxo)';
-    barras.appendChild(b);
+    pc.ontrack = (ev) => {
+      if (voz.peers.get(id) !== peer) return;
+      const stream = (ev.streams && ev.streams[0]) || new MediaStream([ev.track]);
+      audio.srcObject = stream;
+      const tocando = audio.play();
+      if (tocando && typeof tocando.catch === 'function') tocando.catch(() => {});
+      try {
+        peer.anal = analisador(stream);
+      } catch (e) {
+        console.warn('voz: analisador', e);
+      }
+      renderVoz();
+    };
+    pc.oniceconnectionstatechange = () => {
+      if (voz.peers.get(id) !== peer) return;
+      peer.estado = pc.iceConnectionState;
+      if (conectado(peer)) {
+        voz.falhas.delete(id);
+      } else if (peer.estado === 'failed') {
+        voz.falhas.set(id, Date.now());
+        fecharPeer(id, true);
+      }
+      renderVoz();
+    };
+    voz.peers.set(id, peer);
+    return peer;
   }
-  linha.append(sprite, nome, barras);
-  return linha;
-}
 
-function renderVoz() {
-  const status = el('voz-status');
-  if (!status) return;
-  const c = cfg();
-  let conectados = 0;
-  for (const p of voz.peers.values()) if (conectado(p)) conectados++;
-  const redeFalhou = voz.falhas.size > 0 && conectados === 0;
-  const dentro = naSala();
-
-  let texto = '○ EM ESPERA';
-  let cor = '--apagado';
-  if (!c.conta) texto = '○ ENTRE NA CONTA';
-  else if (voz.saiu) texto = '○ VOCÊ SAIU DA VOZ';
-  else if (dentro && voz.erroMic) [texto, cor] = ['✖ SEM MICROFONE', '--rosa'];
-  else if (dentro && redeFalhou) [texto, cor] = ['✖ VOZ INDISPONÍVEL NA SUA REDE', '--rosa'];
-  else if (dentro) [texto, cor] = ['● CONECTADO', '--verde'];
-  status.textContent = texto;
-  status.style.color = 'var(' + cor + ')';
-
-  const lista = el('voz-lista');
-  mostrar(lista, dentro, 'grid');
-  mostrar(el('voz-espera'), !dentro, 'flex');
-  mostrar(el('voz-botoes'), !!c.conta && (dentro || voz.saiu), 'flex');
-  if (dentro && lista) {
-    lista.textContent = '';
-    voz.membros.forEach((m, i) => {
-      if (m) lista.appendChild(linhaMembro(m, i));
+  // Candidates travel inside the descriptions, never on their own: a candidate
+  // that reached the other side before its offer would be thrown away there.
+  function juntarEnderecos(pc) {
+    return new Promise((resolve) => {
+      if (pc.iceGatheringState === 'complete') return resolve();
+      let relogio = null;
+      const fim = () => {
+        clearTimeout(relogio);
+        pc.removeEventListener('icegatheringstatechange', ver);
+        resolve();
+      };
+      const ver = () => {
+        if (pc.iceGatheringState === 'complete') fim();
+      };
+      relogio = setTimeout(fim, ESPERA_ENDERECOS_MS);
+      pc.addEventListener('icegatheringstatechange', ver);
     });
   }
 
-  const mic = el('voz-mic-btn');
-  if (mic) {
-    mic.textContent = voz.cortado ? 'MIC CORTADO · RELIGAR' : voz.mudo ? 'MIC: DESLIGADO' : 'MIC: LIGADO';
-    const corMic = voz.cortado || voz.mudo ? 'var(--rosa)' : 'var(--azul)';
-    mic.style.color = corMic;
-    mic.style.borderColor = corMic;
-    mic.disabled = voz.saiu;
+  async function oferecer(id) {
+    const peer = novoPeer(id);
+    const oferta = await peer.pc.createOffer();
+    await peer.pc.setLocalDescription(oferta);
+    await juntarEnderecos(peer.pc);
+    if (voz.peers.get(id) !== peer) return;  // closed meanwhile: the description is stale
+    chamarHost('sinal', { para: String(id), tipo: 'offer', dados: JSON.stringify(peer.pc.localDescription) });
   }
-  const sair = el('voz-sair-btn');
-  if (sair) sair.textContent = voz.saiu ? 'VOLTAR PRA VOZ' : 'SAIR DA VOZ';
 
-  const dica = el('voz-dica');
-  if (dica) {
-    dica.textContent = '';
-    dica.style.color = '';
-    if (c.vozModo === 'aberta') {
-      dica.textContent = 'Voz aberta: é só falar';
-    } else if (pttIndisponivel) {
-      dica.textContent = 'Apertar para falar não funciona nesta sessão: use a voz aberta';
-      dica.style.color = 'var(--rosa)';
-    } else {
-      const tecla = document.createElement('span');
-      tecla.style.color = 'var(--ouro)';
-      tecla.textContent = c.vozTeclaNome || 'MOUSE 4';
-      dica.append('Segure ', tecla, ' para falar');
+  async function adicionarPendentes(peer) {
+    const pend = peer.pend;
+    peer.pend = [];
+    for (const c of pend) {
+      try {
+        await peer.pc.addIceCandidate(c);
+      } catch (e) {
+        // A refused candidate is no reason to drop the others.
+      }
     }
   }
-}
 
-// ---- settings box ----
-
-function mostrarTecla() {
-  const b = el('voz-tecla-btn');
-  if (b && teclaNova) b.textContent = teclaNova.nome + ' · TROCAR';
-}
-
-function estiloBotao(b, ouro) {
-  if (!b) return;
-  b.classList.toggle('ouro', ouro);
-  b.setAttribute('aria-pressed', ouro ? 'true' : 'false');
-}
-
-function vozModoTela(modo) {
-  const aberta = modo === 'aberta';
-  estiloBotao(el('modo-ptt'), !aberta);
-  estiloBotao(el('modo-aberta'), aberta);
-  const campo = el('voz-modo');
-  if (campo) campo.value = aberta ? 'aberta' : 'ptt';
-}
-
-async function vozAbrirConfig() {
-  const c = cfg();
-  const geracao = ++geracaoConfig;
-  teclaNova = { codigo: c.vozTecla || 'MOUSE4', nome: c.vozTeclaNome || 'MOUSE 4' };
-  mostrarTecla();
-  const volume = el('voz-volume');
-  if (volume) volume.value = String(typeof c.vozVolume === 'number' ? c.vozVolume : VOLUME_PADRAO);
-  vozModoTela(c.vozModo || 'ptt');
-
-  pararStream(vozTeste);
-  vozTeste = null;
-  vozTesteAnal = null;
-  let teste = null;
-  try {
-    // Exactly the saved device, unprocessed: the test shows what it hears.
-    teste = await navigator.mediaDevices.getUserMedia({ audio: c.vozMic ? { deviceId: { exact: c.vozMic } } : true });
-  } catch (e) {
-    teste = null;
+  async function tratarSinal(s) {
+    const de = s.de;
+    const dados = s.dados ? JSON.parse(s.dados) : null;
+    switch (s.tipo) {
+      case 'offer': {
+        if (voz.peers.has(de)) fecharPeer(de, true);  // the sender restarted or retried
+        const peer = novoPeer(de);
+        await peer.pc.setRemoteDescription(dados);
+        await adicionarPendentes(peer);
+        const resposta = await peer.pc.createAnswer();
+        await peer.pc.setLocalDescription(resposta);
+        await juntarEnderecos(peer.pc);
+        if (voz.peers.get(de) !== peer) return;
+        chamarHost('sinal', { para: String(de), tipo: 'answer', dados: JSON.stringify(peer.pc.localDescription) });
+        break;
+      }
+      case 'answer': {
+        const peer = voz.peers.get(de);
+        if (!peer || peer.pc.signalingState !== 'have-local-offer') return;
+        await peer.pc.setRemoteDescription(dados);
+        await adicionarPendentes(peer);
+        break;
+      }
+      case 'ice': {
+        const peer = voz.peers.get(de);
+        if (!peer) return;
+        if (peer.pc.remoteDescription) {
+          try {
+            await peer.pc.addIceCandidate(dados);
+          } catch (e) {
+            // refused: ignored
+          }
+        } else {
+          peer.pend.push(dados);
+        }
+        break;
+      }
+      case 'bye':
+        fecharPeer(de, false);
+        break;
+      default:
+        break;
+    }
   }
-  if (geracao !== geracaoConfig) {
-    pararStream(teste);  // the screen closed while the microphone opened
-    return;
+
+  function fecharPeer(id, manterFalha) {
+    const peer = voz.peers.get(id);
+    if (peer) {
+      try {
+        peer.pc.close();
+      } catch (e) {
+        // already closed
+      }
+      peer.audio.srcObject = null;
+      voz.peers.delete(id);
+    }
+    if (!manterFalha) voz.falhas.delete(id);
   }
-  if (teste) {
-    vozTeste = teste;
+
+  function vozEncerrar() {
+    for (const id of voz.peers.keys()) chamarHost('sinal', { para: String(id), tipo: 'bye', dados: '' });
+    for (const id of [...voz.peers.keys()]) fecharPeer(id, true);
+    pararStream(voz.mic);
+    pararStream(voz.micEscuta);
+    voz.mic = null;
+    voz.micEscuta = null;
+    voz.micAnal = null;
+    voz.desde = 0;
+    voz.falhas.clear();
+    geracaoSala++;
+    aplicarMic();  // nothing is sent any more: the 60 s count stops too
+  }
+
+  // ---- host events and controls ----
+
+  function pttTecla(desceu) {
+    voz.ptt = !!desceu;
+    if (!desceu && cfg().vozModo !== 'aberta') voz.cortado = false;  // releasing the key re-arms a cut mic
+    aplicarMic();
+    renderVoz();
+  }
+
+  function vozSemTecla() {
+    if (pttIndisponivel) return;
+    pttIndisponivel = true;
+    renderVoz();
+  }
+
+  function vozBotaoMic() {
+    if (voz.cortado) voz.cortado = false;
+    else voz.mudo = !voz.mudo;
+    aplicarMic();
+    renderVoz();
+  }
+
+  function vozBotaoSair() {
+    voz.saiu = !voz.saiu;
+    if (voz.saiu) {
+      vozEncerrar();
+      voz.sala = null;
+      chamarHost('sair', {});
+    }
+    renderVoz();
+  }
+
+  // ---- meter: open-mic detector, 60 s cut, speaking bars ----
+
+  function medir() {
+    const agora = Date.now();
+    if (voz.micAnal && cfg().vozModo === 'aberta') {
+      if (nivel(voz.micAnal) > LIMIAR_VOZ) voz.ultimaVoz = agora;
+      const ouvindo = agora - voz.ultimaVoz < SEGURA_VOZ_MS;
+      if (ouvindo !== voz.vad) {
+        voz.vad = ouvindo;
+        aplicarMic();
+      }
+    }
+    if (voz.inicioFala && agora - voz.inicioFala > LIMITE_FALA_MS) {
+      voz.cortado = true;
+      aplicarMic();
+      renderVoz();
+    }
+    const lista = el('voz-lista');
+    if (!lista) return;
+    for (const linha of lista.querySelectorAll('[data-membro]')) {
+      const id = Number(linha.dataset.membro);
+      const fala =
+        id === voz.eu
+          ? transmitindo() && nivel(voz.micAnal) > LIMIAR_FALANDO
+          : nivel(voz.peers.get(id) && voz.peers.get(id).anal) > LIMIAR_FALANDO;
+      for (const barra of linha.querySelectorAll('.voz-barra')) {
+        barra.classList.toggle('falando', fala);
+        barra.style.background = fala ? 'var(--verde)' : 'var(--roxo)';
+      }
+    }
+  }
+
+  // ---- panel ----
+
+  function mostrar(e, sim, exibicao) {
+    if (!e) return;
+    e.hidden = !sim;
+    e.style.display = '';
+    if (!sim) e.style.display = 'none';
+    else if (getComputedStyle(e).display === 'none') e.style.display = exibicao;
+  }
+
+  function sufixo(m, peer) {
+    if (m.id === voz.eu) return ' (você)';
+    if (m.na_voz !== true) return ' · sem launcher';
+    if (!peer && voz.falhas.has(m.id)) return ' · sem conexão';
+    if (peer && !conectado(peer)) return ' · ligando...';
+    return '';
+  }
+
+  // One member row: sprite, name and three speaking bars (the page's styles
+  // for .membro, .nome and .barras lay them out).
+  function linhaMembro(m, posicao) {
+    const linha = document.createElement('div');
+    linha.className = 'membro';
+    linha.dataset.membro = String(m.id);
+
+    const sprite = document.createElement('div');
+    sprite.className = 'spr ' + SPRITES[posicao % SPRITES.length];
+    sprite.style.width = '36px';
+    sprite.style.height = '36px';
+
+    const nome = document.createElement('div');
+    nome.className = 'nome';
+    nome.textContent = String(m.nome == null ? '' : m.nome).toUpperCase() + sufixo(m, voz.peers.get(m.id));
+    const cor = m.id === voz.eu ? '--ouro' : m.na_voz === true ? '--texto' : '--apagado';
+    nome.style.color = 'var(' + cor + ')';
+
+    const barras = document.createElement('div');
+    barras.className = 'barras';
+    for (const altura of [18, 12, 16]) {
+      const b = document.createElement('i');
+      b.className = 'voz-barra';
+      b.style.height = altura + 'px';
+      b.style.background = 'var(--roxo)';
+      barras.appendChild(b);
+    }
+    linha.append(sprite, nome, barras);
+    return linha;
+  }
+
+  function renderVoz() {
+    const status = el('voz-status');
+    if (!status) return;
+    const c = cfg();
+    let conectados = 0;
+    for (const p of voz.peers.values()) if (conectado(p)) conectados++;
+    const redeFalhou = voz.falhas.size > 0 && conectados === 0;
+    const dentro = naSala();
+
+    let texto = '○ EM ESPERA';
+    let cor = '--apagado';
+    if (!c.conta) texto = '○ ENTRE NA CONTA';
+    else if (voz.saiu) texto = '○ VOCÊ SAIU DA VOZ';
+    else if (dentro && voz.erroMic) [texto, cor] = ['✖ SEM MICROFONE', '--rosa'];
+    else if (dentro && redeFalhou) [texto, cor] = ['✖ VOZ INDISPONÍVEL NA SUA REDE', '--rosa'];
+    else if (dentro) [texto, cor] = ['● CONECTADO', '--verde'];
+    status.textContent = texto;
+    status.style.color = 'var(' + cor + ')';
+
+    const lista = el('voz-lista');
+    mostrar(lista, dentro, 'grid');
+    mostrar(el('voz-espera'), !dentro, 'flex');
+    mostrar(el('voz-botoes'), !!c.conta && (dentro || voz.saiu), 'flex');
+    if (dentro && lista) {
+      lista.textContent = '';
+      voz.membros.forEach((m, i) => {
+        if (m) lista.appendChild(linhaMembro(m, i));
+      });
+    }
+
+    const mic = el('voz-mic-btn');
+    if (mic) {
+      mic.textContent = voz.cortado ? 'MIC CORTADO · RELIGAR' : voz.mudo ? 'MIC: DESLIGADO' : 'MIC: LIGADO';
+      const corMic = voz.cortado || voz.mudo ? 'var(--rosa)' : 'var(--azul)';
+      mic.style.color = corMic;
+      mic.style.borderColor = corMic;
+      mic.disabled = voz.saiu;
+    }
+    const sair = el('voz-sair-btn');
+    if (sair) sair.textContent = voz.saiu ? 'VOLTAR PRA VOZ' : 'SAIR DA VOZ';
+
+    const dica = el('voz-dica');
+    if (dica) {
+      dica.textContent = '';
+      dica.style.color = '';
+      if (c.vozModo === 'aberta') {
+        dica.textContent = 'Voz aberta: é só falar';
+      } else if (pttIndisponivel) {
+        dica.textContent = 'Apertar para falar não funciona nesta sessão: use a voz aberta';
+        dica.style.color = 'var(--rosa)';
+      } else {
+        const tecla = document.createElement('span');
+        tecla.style.color = 'var(--ouro)';
+        tecla.textContent = c.vozTeclaNome || 'MOUSE 4';
+        dica.append('Segure ', tecla, ' para falar');
+      }
+    }
+  }
+
+  // ---- settings box ----
+
+  function mostrarTecla() {
+    const b = el('voz-tecla-btn');
+    if (b && teclaNova) b.textContent = teclaNova.nome + ' · TROCAR';
+  }
+
+  function estiloBotao(b, ouro) {
+    if (!b) return;
+    b.classList.toggle('ouro', ouro);
+    b.setAttribute('aria-pressed', ouro ? 'true' : 'false');
+  }
+
+  function vozModoTela(modo) {
+    const aberta = modo === 'aberta';
+    estiloBotao(el('modo-ptt'), !aberta);
+    estiloBotao(el('modo-aberta'), aberta);
+    const campo = el('voz-modo');
+    if (campo) campo.value = aberta ? 'aberta' : 'ptt';
+  }
+
+  async function vozAbrirConfig() {
+    const c = cfg();
+    const geracao = ++geracaoConfig;
+    teclaNova = { codigo: c.vozTecla || 'MOUSE4', nome: c.vozTeclaNome || 'MOUSE 4' };
+    mostrarTecla();
+    const volume = el('voz-volume');
+    if (volume) volume.value = String(typeof c.vozVolume === 'number' ? c.vozVolume : VOLUME_PADRAO);
+    vozModoTela(c.vozModo || 'ptt');
+
+    pararStream(vozTeste);
+    vozTeste = null;
+    vozTesteAnal = null;
+    let teste = null;
     try {
-      vozTesteAnal = analisador(teste);
+      // Exactly the saved device, unprocessed: the test shows what it hears.
+      teste = await navigator.mediaDevices.getUserMedia({ audio: c.vozMic ? { deviceId: { exact: c.vozMic } } : true });
     } catch (e) {
-      vozTesteAnal = null;
+      teste = null;
+    }
+    if (geracao !== geracaoConfig) {
+      pararStream(teste);  // the screen closed while the microphone opened
+      return;
+    }
+    if (teste) {
+      vozTeste = teste;
+      try {
+        vozTesteAnal = analisador(teste);
+      } catch (e) {
+        vozTesteAnal = null;
+      }
+    }
+
+    let aparelhos = [];
+    try {
+      aparelhos = await navigator.mediaDevices.enumerateDevices();
+    } catch (e) {
+      aparelhos = [];
+    }
+    if (geracao !== geracaoConfig) return;
+    const lista = el('voz-mic');
+    if (!lista) return;
+    lista.textContent = '';
+    const opcao = (valor, rotulo) => {
+      const o = document.createElement('option');
+      o.value = valor;
+      o.textContent = rotulo;
+      lista.appendChild(o);
+    };
+    opcao('', 'Padrão do Windows');
+    const mics = aparelhos.filter(
+      (d) => d.kind === 'audioinput' && d.deviceId !== 'default' && d.deviceId !== 'communications'
+    );
+    mics.forEach((d, i) => opcao(d.deviceId, d.label || 'Microfone ' + (i + 1)));
+    // A saved device that is gone leaves nothing selected, so saving stores the default.
+    lista.value = c.vozMic || '';
+  }
+
+  function vozFecharConfig() {
+    geracaoConfig++;
+    pararStream(vozTeste);
+    vozTeste = null;
+    vozTesteAnal = null;
+  }
+
+  function vozTrocarTecla() {
+    const b = el('voz-tecla-btn');
+    if (b) b.textContent = 'APERTE A TECLA... (ESC CANCELA)';
+    try {
+      const p = capturarTecla();
+      if (p && typeof p.catch === 'function') p.catch((e) => console.warn('voz: capturarTecla', e));
+    } catch (e) {
+      console.warn('voz: capturarTecla', e);
     }
   }
 
-  let aparelhos = [];
-  try {
-    aparelhos = await navigator.mediaDevices.enumerateDevices();
-  } catch (e) {
-    aparelhos = [];
+  function teclaCapturada(tecla) {
+    if (tecla) teclaNova = tecla;
+    mostrarTecla();
   }
-  if (geracao !== geracaoConfig) return;
-  const lista = el('voz-mic');
-  if (!lista) return;
-  lista.textContent = '';
-  const opcao = (valor, rotulo) => {
-    const o = document.createElement('option');
-    o.value = valor;
-    o.textContent = rotulo;
-    lista.appendChild(o);
-  };
-  opcao('', 'Padrão do Windows');
-  const mics = aparelhos.filter(
-    (d) => d.kind === 'audioinput' && d.deviceId !== 'default' && d.deviceId !== 'communications'
-  );
-  mics.forEach((d, i) => opcao(d.deviceId, d.label || 'Microfone ' + (i + 1)));
-  // A saved device that is gone leaves nothing selected, so saving stores the default.
-  lista.value = c.vozMic || '';
-}
 
-function vozFecharConfig() {
-  geracaoConfig++;
-  pararStream(vozTeste);
-  vozTeste = null;
-  vozTesteAnal = null;
-}
-
-function vozTrocarTecla() {
-  const b = el('voz-tecla-btn');
-  if (b) b.textContent = 'APERTE A TECLA... (ESC CANCELA)';
-  try {
-    const p = capturarTecla();
-    if (p && typeof p.catch === 'function') p.catch((e) => console.warn('voz: capturarTecla', e));
-  } catch (e) {
-    console.warn('voz: capturarTecla', e);
+  async function vozSalvar() {
+    const c = cfg();
+    const mic = (el('voz-mic') && el('voz-mic').value) || '';
+    const modo = (el('voz-modo') && el('voz-modo').value) || 'ptt';
+    const volume = Number(el('voz-volume') ? el('voz-volume').value : VOLUME_PADRAO);
+    const tecla = teclaNova || { codigo: c.vozTecla || 'MOUSE4', nome: c.vozTeclaNome || 'MOUSE 4' };
+    let erro = null;
+    try {
+      await salvarVoz(mic, modo, tecla.codigo, volume);
+    } catch (e) {
+      erro = e;
+    }
+    // A failed save still leaves the new values in effect in the host, so the
+    // page follows them too; the caller then shows the error.
+    const micMudou = mic !== (c.vozMic || '');
+    c.vozMic = mic;
+    c.vozModo = modo;
+    c.vozTecla = tecla.codigo;
+    c.vozTeclaNome = tecla.nome;
+    c.vozVolume = volume;
+    for (const p of voz.peers.values()) p.audio.volume = volumeDe(volume);
+    if (micMudou && naSala()) {
+      vozEncerrar();
+      voz.sala = null;  // the next poll reconnects with the new microphone
+    }
+    voz.cortado = false;
+    aplicarMic();
+    renderVoz();
+    if (erro !== null) throw erro;
   }
-}
 
-function teclaCapturada(tecla) {
-  if (tecla) teclaNova = tecla;
-  mostrarTecla();
-}
+  function pintarTeste() {
+    const barra = el('voz-teste');
+    if (!barra || !vozTesteAnal || !barra.children.length) return;
+    const acesos = Math.min(20, Math.round(nivel(vozTesteAnal) * GANHO_TESTE));
+    Array.from(barra.children).forEach((seg, i) => {
+      const n = i + 1;
+      let cor = SEGMENTO_APAGADO;
+      if (n <= acesos) cor = n <= 9 ? 'var(--verde)' : n <= 14 ? 'var(--ouro)' : 'var(--rosa)';
+      seg.style.background = cor;
+    });
+  }
 
-async function vozSalvar() {
-  const c = cfg();
-  const mic = (el('voz-mic') && el('voz-mic').value) || '';
-  const modo = (el('voz-modo') && el('voz-modo').value) || 'ptt';
-  const volume = Number(el('voz-volume') ? el('voz-volume').value : VOLUME_PADRAO);
-  const tecla = teclaNova || { codigo: c.vozTecla || 'MOUSE4', nome: c.vozTeclaNome || 'MOUSE 4' };
-  let erro = null;
-  try {
-    await salvarVoz(mic, modo, tecla.codigo, volume);
-  } catch (e) {
-    erro = e;
-  }
-  // A failed save still leaves the new values in effect in the host, so the
-  // page follows them too; the caller then shows the error.
-  const micMudou = mic !== (c.vozMic || '');
-  c.vozMic = mic;
-  c.vozModo = modo;
-  c.vozTecla = tecla.codigo;
-  c.vozTeclaNome = tecla.nome;
-  c.vozVolume = volume;
-  for (const p of voz.peers.values()) p.audio.volume = volumeDe(volume);
-  if (micMudou && naSala()) {
-    vozEncerrar();
-    voz.sala = null;  // the next poll reconnects with the new microphone
-  }
-  voz.cortado = false;
-  aplicarMic();
+  setInterval(medir, PERIODO_MEDIDOR_MS);
+  setInterval(pintarTeste, PERIODO_TESTE_MS);
   renderVoz();
-  if (erro !== null) throw erro;
-}
 
-function pintarTeste() {
-  const barra = el('voz-teste');
-  if (!barra || !vozTesteAnal || !barra.children.length) return;
-  const acesos = Math.min(20, Math.round(nivel(vozTesteAnal) * GANHO_TESTE));
-  Array.from(barra.children).forEach((seg, i) => {
-    const n = i + 1;
-    let cor = SEGMENTO_APAGADO;
-    if (n <= acesos) cor = n <= 9 ? 'var(--verde)' : n <= 14 ? 'var(--ouro)' : 'var(--rosa)';
-    seg.style.background = cor;
+  // What the host, the inline script and the controls call.
+  Object.assign(globalThis, {
+    vozTick,
+    vozResposta,
+    pttTecla,
+    teclaCapturada,
+    vozSemTecla,
+    renderVoz,
+    vozAbrirConfig,
+    vozFecharConfig,
+    vozSalvar,
+    vozBotaoMic,
+    vozBotaoSair,
+    vozModoTela,
+    vozTrocarTecla,
   });
-}
-
-setInterval(medir, PERIODO_MEDIDOR_MS);
-setInterval(pintarTeste, PERIODO_TESTE_MS);
-renderVoz();
+  // A read-only window on the state, for tests and for looking at a live page.
+  Object.defineProperty(globalThis, 'vozInterno', {
+    value: Object.freeze({
+      voz,
+      nivel,
+      medir,
+      pintarTeste,
+      get ctxAudio() { return ctxAudio; },
+      get vozTeste() { return vozTeste; },
+      get vozTesteAnal() { return vozTesteAnal; },
+    }),
+  });
+})();

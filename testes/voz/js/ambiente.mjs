@@ -226,6 +226,8 @@ export function criarAmbiente({ markup = true } = {}) {
   vm.createContext(contexto);
   vm.runInContext(fs.readFileSync(arquivoVoz, 'utf8'), contexto, { filename: 'voz.js' });
 
+  contexto.medir = () => contexto.vozInterno.medir();
+  contexto.pintarTeste = () => contexto.vozInterno.pintarTeste();
   const pagina = {
     ctx: contexto,
     registro,
@@ -233,8 +235,8 @@ export function criarAmbiente({ markup = true } = {}) {
     midia,
     niveis,
     el: (id) => documento.getElementById(id),
-    estado: () => vm.runInContext('voz', contexto),
-    avaliar: (codigo) => vm.runInContext(codigo, contexto),
+    estado: () => contexto.vozInterno.voz,
+    interno: contexto.vozInterno,
     // The reply to a poll, processed to the end.
     responder: (resposta) => contexto.vozResposta('estado', resposta),
     linhas: () => documento.getElementById('voz-lista').children,

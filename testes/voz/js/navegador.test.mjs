@@ -124,6 +124,7 @@ async function abrir(sala, id, hz) {
 
 // Dominant frequency and level of what a peer's analyser hears.
 const ouvir = (pagina, id) => pagina.evaluate((de) => {
+  const { voz, nivel, ctxAudio } = vozInterno;
   const p = voz.peers.get(de);
   if (!p || !p.anal) return { nivel: 0, hz: 0 };
   const bins = new Uint8Array(p.anal.frequencyBinCount);
@@ -153,7 +154,7 @@ test('três launchers na mesma party: cada par conecta uma vez, pelo id menor, e
   for (const id of [1, 2, 3]) {
     for (const outro of [1, 2, 3].filter((o) => o !== id)) {
       await paginas[id].waitForFunction((o) => {
-        const p = voz.peers.get(o);
+        const p = vozInterno.voz.peers.get(o);
         return p && (p.estado === 'connected' || p.estado === 'completed');
       }, outro, { timeout: 30000 });
     }
@@ -172,7 +173,7 @@ test('três launchers na mesma party: cada par conecta uma vez, pelo id menor, e
   // Leaving says bye to both; the others close their peers to the leaver only.
   await paginas[1].evaluate('vozBotaoSair()');
   assert.deepEqual(sala.postados.slice(-2).map(([de, para, t]) => `${de}>${para} ${t}`).sort(), ['1>2 bye', '1>3 bye']);
-  for (const id of [2, 3]) await paginas[id].waitForFunction(() => !voz.peers.has(1), null, { timeout: 10000 });
-  assert.equal(await paginas[1].evaluate(() => voz.mic), null);
-  assert.equal(await paginas[2].evaluate(() => voz.peers.has(3)), true);
+  for (const id of [2, 3]) await paginas[id].waitForFunction(() => !vozInterno.voz.peers.has(1), null, { timeout: 10000 });
+  assert.equal(await paginas[1].evaluate(() => vozInterno.voz.mic), null);
+  assert.equal(await paginas[2].evaluate(() => vozInterno.voz.peers.has(3)), true);
 });

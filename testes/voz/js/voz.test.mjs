@@ -315,7 +315,7 @@ test('configurações: lista de microfones, barra de teste, troca de tecla e sal
   assert.equal(p.el('modo-aberta').classList.contains('ouro'), false);
 
   // Test bar: level 0.1 lights 12 segments: 9 green, 3 gold.
-  p.niveis.set(p.avaliar('vozTeste'), 0.1);
+  p.niveis.set(p.interno.vozTeste, 0.1);
   p.ctx.pintarTeste();
   const cores = p.el('voz-teste').children.map((s) => s.style.background);
   assert.deepEqual(cores.slice(0, 13), [...Array(9).fill('var(--verde)'), ...Array(3).fill('var(--ouro)'), '#2a1840']);
@@ -339,10 +339,10 @@ test('configurações: lista de microfones, barra de teste, troca de tecla e sal
   assert.equal(p.ctx.config.vozTeclaNome, 'A');
   assert.equal(p.ctx.config.vozVolume, 35);
 
-  const teste = p.avaliar('vozTeste');
+  const teste = p.interno.vozTeste;
   p.ctx.vozFecharConfig();
   assert.ok(teste.getTracks().every((t) => t.parada));
-  assert.equal(p.avaliar('vozTeste'), null);
+  assert.equal(p.interno.vozTeste, null);
 });
 
 test('configurações: microfone salvo que sumiu deixa a lista sem seleção e sem barra de teste', async () => {
@@ -351,7 +351,7 @@ test('configurações: microfone salvo que sumiu deixa a lista sem seleção e s
   p.midia.falharExato = true;
   p.midia.aparelhos = [{ kind: 'audioinput', deviceId: 'usb-1', label: 'USB' }];
   await p.ctx.vozAbrirConfig();
-  assert.equal(p.avaliar('vozTesteAnal'), null);
+  assert.equal(p.interno.vozTesteAnal, null);
   assert.equal(p.el('voz-mic').selectedIndex, -1);
   assert.equal(p.el('voz-mic').value, '');
 });
