@@ -1,11 +1,15 @@
-// The voice script in real Chromium: two browsers, each with a fake
-// microphone playing its own tone, joined through a small stand-in of the
-// voice API behind a relay shim that plays the host's part (vozChamar ->
-// vozResposta). Audio flows over real WebRTC connections on this machine.
+// The voice script in real Chromium: three browsers, each with a fake
+// microphone playing its own tone, in one party of the reference service
+// (quorvintel-servico on loopback). A relay shim plays the host's part: it
+// posts each vozChamar to the voice API with the member's key, the way the
+// launcher does, and hands the reply back as vozResposta. Audio flows over
+// real WebRTC connections on this machine.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -34,38 +38,73 @@ function tom(arquivo, hz) {
   fs.writeFileSync(arquivo, Buffer.concat([cab, dados]));
 }
 
-// The voice API as the launcher relies on it: one party room, member ids,
-// na_voz from polling, signals in posting order filtered by `desde`.
-class SalaFalsa {
-  constructor(nomes) {
-    this.membros = nomes.map((nome, i) => ({ id: i + 1, nome, na_voz: false }));
-    this.sinais = [];
-    this.proximo = 1;
-    this.postados = [];
+const SERVICO = process.env.SERVICO_EXE || path.resolve('build/quorvintel-servico');
+
+async function portaLivre() {
+  const s = net.createServer();
+  await new Promise((r) => s.listen(0, '127.0.0.1', r));
+  const porta = s.address().port;
+  await new Promise((r) => s.close(r));
+  return porta;
+}
+
+// The reference service with one party of the given characters, each on an
+// account of its own; gives the base address and each character's key.
+async function servicoComParty(pasta, nomes) {
+  const admin = (...args) => execFileSync(SERVICO, [...args, '--dados', pasta], { input: 'senha-123\n' });
+  for (const nome of nomes) {
+    admin('conta-criar', nome.toLowerCase());
+    admin('personagem-criar', nome.toLowerCase(), nome);
+    admin('grupo-entrar', 'party-1', nome);
   }
-  tratar(id, acao, campos) {
-    const eu = this.membros.find((m) => m.id === id);
-    if (acao === 'estado') {
-      eu.na_voz = true;
-      const desde = Number(campos.desde || 0);
-      return {
-        ok: true, sala: 'party-1', eu: id, status: 200,
-        membros: this.membros.map((m) => ({ ...m, eu: m.id === id })),
-        sinais: this.sinais.filter((s) => s.para === id && s.id > desde)
-          .map(({ id: sid, de, tipo, dados }) => ({ id: sid, de, tipo, dados })),
-      };
+  const porta = await portaLivre();
+  const processo = spawn(SERVICO, ['servir', '--dados', pasta, '--endereco', `127.0.0.1:${porta}`],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  const base = `http://127.0.0.1:${porta}`;
+  for (let i = 0; ; i++) {
+    try {
+      await fetch(base + '/');
+      break;
+    } catch (e) {
+      if (i > 200) throw new Error('the reference service never answered');
+      await new Promise((r) => setTimeout(r, 50));
     }
-    if (acao === 'sinal') {
-      const s = { id: this.proximo++, de: id, para: Number(campos.para), tipo: campos.tipo, dados: campos.dados || '' };
-      this.sinais.push(s);
-      this.postados.push([s.de, s.para, s.tipo]);
-      return { ok: true, status: 200 };
+  }
+  const chaves = {};
+  for (const nome of nomes) {
+    const r = await fetch(base + '/launcher_api.php?acao=login', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+      body: new URLSearchParams({ login: nome.toLowerCase(), senha: 'senha-123' }).toString(),
+    });
+    const corpo = await r.json();
+    assert.ok(corpo.chave, `login of ${nome}: ${JSON.stringify(corpo)}`);
+    chaves[nome] = corpo.chave;
+  }
+  return { base, chaves, processo };
+}
+
+// What the launcher's relay does with one call: a form in name order, the
+// key in X-Chave, the reply object with the HTTP status added.
+async function relay(base, chave, acao, campos) {
+  const ordenados = Object.entries(campos).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  try {
+    const r = await fetch(`${base}/voz_api.php?acao=${acao}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded', 'X-Chave': chave },
+      body: new URLSearchParams(ordenados).toString(),
+    });
+    let resposta = { ok: false };
+    try {
+      const v = JSON.parse(await r.text());
+      if (v && typeof v === 'object' && !Array.isArray(v)) resposta = v;
+    } catch (e) {
+      // not JSON: the failure reply stands
     }
-    if (acao === 'sair') {
-      eu.na_voz = false;
-      return { ok: true, status: 200 };
-    }
-    return { ok: false, status: 400 };
+    resposta.status = r.status;
+    return resposta;
+  } catch (e) {
+    return { ok: false };
   }
 }
 
@@ -90,13 +129,18 @@ const servidor = http.createServer((req, res) => {
 await new Promise((r) => servidor.listen(0, '127.0.0.1', r));
 const base = `http://127.0.0.1:${servidor.address().port}/`;
 const navegadores = [];
+const processos = [];
 after(async () => {
   for (const n of navegadores) await n.close().catch(() => {});
+  for (const p of processos) p.kill();
   servidor.close();
   fs.rmSync(temp, { recursive: true, force: true });
 });
 
-async function abrir(sala, id, hz) {
+// Signals posted by the pages, as [from, to, type] by member id.
+const postados = [];
+
+async function abrir(servico, nome, hz) {
   const wav = path.join(temp, `tom-${hz}.wav`);
   tom(wav, hz);
   const args = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
@@ -106,12 +150,14 @@ async function abrir(sala, id, hz) {
   const navegador = await chromium.launch({ executablePath: CHROMIUM, args, headless: true });
   navegadores.push(navegador);
   const pagina = await navegador.newPage();
-  pagina.on('console', (m) => { if (m.type() === 'error') console.log(`[membro ${id}]`, m.text()); });
+  pagina.on('console', (m) => { if (m.type() === 'error') console.log(`[${nome}]`, m.text()); });
+  let eu = null;
   await pagina.exposeFunction('vozChamar', (acao, campos) => {
-    const resposta = sala.tratar(id, acao, campos);
-    setTimeout(() => {
-      pagina.evaluate(([a, r]) => vozResposta(a, r), [acao, resposta]).catch(() => {});
-    }, 5);
+    relay(servico.base, servico.chaves[nome], acao, campos).then((resposta) => {
+      if (acao === 'estado' && resposta.ok) eu = resposta.eu;
+      if (acao === 'sinal') postados.push([eu, Number(campos.para), campos.tipo]);
+      return pagina.evaluate(([a, r]) => vozResposta(a, r), [acao, resposta]);
+    }).catch(() => {});
     return null;
   });
   await pagina.goto(base);
@@ -119,6 +165,7 @@ async function abrir(sala, id, hz) {
   const relogio = setInterval(() => pagina.evaluate('vozTick()').catch(() => {}), 200);
   pagina.once('close', () => clearInterval(relogio));
   navegador.once('disconnected', () => clearInterval(relogio));
+  pagina.eu = async () => pagina.evaluate(() => vozInterno.voz.eu);
   return pagina;
 }
 
@@ -146,34 +193,48 @@ async function esperarOuvir(pagina, de, hzEsperado) {
 }
 
 test('três launchers na mesma party: cada par conecta uma vez, pelo id menor, e todos se ouvem', { timeout: 120000 }, async () => {
-  const sala = new SalaFalsa(['Ana', 'Bia', 'Caio']);
-  const tons = { 1: 500, 2: 1500, 3: 2500 };
-  const paginas = {};
-  for (const id of [1, 2, 3]) paginas[id] = await abrir(sala, id, tons[id]);
+  const nomes = ['Ana', 'Bia', 'Caio'];
+  const servico = await servicoComParty(path.join(temp, 'servico'), nomes);
+  processos.push(servico.processo);
+  const tons = [500, 1500, 2500];
+  const paginas = [];
+  for (let i = 0; i < 3; i++) paginas.push(await abrir(servico, nomes[i], tons[i]));
+  for (const p of paginas) await p.waitForFunction(() => vozInterno.voz.eu > 0, null, { timeout: 20000 });
+  const ids = [];
+  for (const p of paginas) ids.push(await p.eu());
+  const tomDe = new Map(ids.map((id, i) => [id, tons[i]]));
 
-  for (const id of [1, 2, 3]) {
-    for (const outro of [1, 2, 3].filter((o) => o !== id)) {
-      await paginas[id].waitForFunction((o) => {
-        const p = vozInterno.voz.peers.get(o);
-        return p && (p.estado === 'connected' || p.estado === 'completed');
+  for (const [i, p] of paginas.entries()) {
+    for (const outro of ids.filter((o) => o !== ids[i])) {
+      await p.waitForFunction((o) => {
+        const peer = vozInterno.voz.peers.get(o);
+        return peer && (peer.estado === 'connected' || peer.estado === 'completed');
       }, outro, { timeout: 30000 });
     }
-    await paginas[id].waitForFunction(() => document.getElementById('voz-status').textContent === '● CONECTADO');
+    await p.waitForFunction(() => document.getElementById('voz-status').textContent === '● CONECTADO');
   }
-  const pares = (tipo) => sala.postados.filter(([, , t]) => t === tipo).map(([de, para]) => `${de}>${para}`).sort();
-  assert.deepEqual(pares('offer'), ['1>2', '1>3', '2>3']);
-  assert.deepEqual(pares('answer'), ['2>1', '3>1', '3>2']);
+  const pares = (tipo) => postados.filter(([, , t]) => t === tipo).map(([de, para]) => [de, para]);
+  const ofertas = pares('offer');
+  assert.equal(ofertas.length, 3, JSON.stringify(postados));
+  for (const [de, para] of ofertas) assert.ok(de < para, `offer ${de}>${para} from the larger id`);
+  assert.equal(new Set(ofertas.map((o) => o.join('>'))).size, 3);
+  assert.deepEqual(pares('answer').map(([de, para]) => `${para}>${de}`).sort(), ofertas.map((o) => o.join('>')).sort());
 
   // Everyone holds the push-to-talk key: each hears each other's own tone.
-  for (const id of [1, 2, 3]) await paginas[id].evaluate('pttTecla(true)');
-  for (const id of [1, 2, 3]) {
-    for (const outro of [1, 2, 3].filter((o) => o !== id)) await esperarOuvir(paginas[id], outro, tons[outro]);
+  for (const p of paginas) await p.evaluate('pttTecla(true)');
+  for (const [i, p] of paginas.entries()) {
+    for (const outro of ids.filter((o) => o !== ids[i])) await esperarOuvir(p, outro, tomDe.get(outro));
   }
 
-  // Leaving says bye to both; the others close their peers to the leaver only.
-  await paginas[1].evaluate('vozBotaoSair()');
-  assert.deepEqual(sala.postados.slice(-2).map(([de, para, t]) => `${de}>${para} ${t}`).sort(), ['1>2 bye', '1>3 bye']);
-  for (const id of [2, 3]) await paginas[id].waitForFunction(() => !vozInterno.voz.peers.has(1), null, { timeout: 10000 });
-  assert.equal(await paginas[1].evaluate(() => vozInterno.voz.mic), null);
-  assert.equal(await paginas[2].evaluate(() => vozInterno.voz.peers.has(3)), true);
+  // Leaving says bye to both others and "sair"; they close their peers to the leaver only.
+  const antes = postados.length;
+  await paginas[0].evaluate('vozBotaoSair()');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(postados.slice(antes).map(([de, para, t]) => `${de}>${para} ${t}`).sort(),
+    [`${ids[0]}>${ids[1]} bye`, `${ids[0]}>${ids[2]} bye`].sort());
+  for (const p of paginas.slice(1)) {
+    await p.waitForFunction((o) => !vozInterno.voz.peers.has(o), ids[0], { timeout: 15000 });
+  }
+  assert.equal(await paginas[0].evaluate(() => vozInterno.voz.mic), null);
+  assert.equal(await paginas[1].evaluate((o) => vozInterno.voz.peers.has(o), ids[2]), true);
 });
