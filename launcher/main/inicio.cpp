@@ -86,17 +86,17 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
 
     // background task: remove the launcher left by a self-update (atualizador)
     // background task: notice watcher (sessao)
-    // Push-to-talk: events come from the UI thread's main loop and reach the
-    // page through dispatch. Without a watcher the voice panel says so.
-    estado.teclaFalar.conectar([&p](std::string s) { p.chamarPagina(std::move(s)); });
-    auto teclado = desktop.criarTeclado();
-    (void)voz::instalarTeclaFalar(estado, estado.teclaFalar, teclado.get());
-
     voz::RelogioReal relogioVoz;
     std::jthread tarefaRelogioVoz = voz::iniciarRelogioVoz(relogioVoz, [&p, &estado](std::string s) {
         p.chamarPagina(std::move(s));
         if (!estado.teclaFalar.disponivel()) p.chamarPagina(voz::scriptSemTecla);
     });
+
+    // Push-to-talk: events come from the UI thread's main loop and reach the
+    // page through dispatch. Without a watcher the voice panel says so.
+    estado.teclaFalar.conectar([&p](std::string s) { p.chamarPagina(std::move(s)); });
+    auto teclado = desktop.criarTeclado();
+    (void)voz::instalarTeclaFalar(estado, estado.teclaFalar, teclado.get());
 
     // page server, with the inline page as fall-back (voz)
     janela->definirHTML("<!doctype html><meta charset=utf-8><title>Quorvintel</title><body></body>");
