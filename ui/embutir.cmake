@@ -1,10 +1,23 @@
 # Writes a C++ source holding every given file as bytes, looked up by its
-# path relative to ui/ (for example "img/maga.png").
+# path relative to ui/ (for example "img/maga.png"). Each file is named
+# relative to the first of RAIZES (ui/ itself, then the folder of files made
+# at build time) that holds it.
+string(REPLACE "|" ";" ENTRADAS "${ENTRADAS}")
+string(REPLACE "|" ";" RAIZES "${RAIZES}")
 set(corpo "")
 set(tabela "")
 set(i 0)
 foreach(arquivo IN LISTS ENTRADAS)
-  file(RELATIVE_PATH nome ${RAIZ} ${arquivo})
+  set(nome "")
+  foreach(raiz IN LISTS RAIZES)
+    string(FIND "${arquivo}" "${raiz}/" inicio)
+    if(nome STREQUAL "" AND inicio EQUAL 0)
+      file(RELATIVE_PATH nome ${raiz} ${arquivo})
+    endif()
+  endforeach()
+  if(nome STREQUAL "")
+    message(FATAL_ERROR "${arquivo} is outside every root of the page files")
+  endif()
   file(READ ${arquivo} hex HEX)
   string(LENGTH "${hex}" n)
   math(EXPR tamanho "${n} / 2")

@@ -11,6 +11,7 @@
 #include "voz/ligacoes_voz.hpp"
 #include "voz/relogio_voz.hpp"
 #include "voz/retransmissao.hpp"
+#include "voz/servidor_ui.hpp"
 
 namespace {
 
@@ -98,8 +99,13 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     auto teclado = desktop.criarTeclado();
     (void)voz::instalarTeclaFalar(estado, estado.teclaFalar, teclado.get());
 
-    // page server, with the inline page as fall-back (voz)
-    janela->definirHTML("<!doctype html><meta charset=utf-8><title>Quorvintel</title><body></body>");
+
+    // The page from the loopback server; without a listener, the same page
+    // given as text (it then runs without the voice script).
+    if (auto endereco = servirUI())
+        janela->navegar(*endereco);
+    else
+        janela->definirHTML(montarHTML());
 
     janela->rodar();
     estado.guardaVoz->encerrar();

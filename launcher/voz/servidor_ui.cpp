@@ -1,0 +1,122 @@
+#include "voz/servidor_ui.hpp"
+
+#include <httplib.h>
+
+#include <array>
+#include <thread>
+
+#include "comum/ui_embutida.hpp"
+
+namespace servidor_ui {
+
+std::string base64(std::string_view dados) {
+    static constexpr char alfabeto[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string saida;
+    saida.reserve((dados.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= dados.size(); i += 3) {
+        uint32_t n = (uint32_t(uint8_t(dados[i])) << 16) | (uint32_t(uint8_t(dados[i + 1])) << 8) |
+                     uint32_t(uint8_t(dados[i + 2]));
+        saida += alfabeto[(n >> 18) & 63];
+        saida += alfabeto[(n >> 12) & 63];
+        saida += alfabeto[(n >> 6) & 63];
+        saida += alfabeto[n & 63];
+    }
+    size_t resto = dados.size() - i;
+    if (resto > 0) {
+        uint32_t n = uint32_t(uint8_t(dados[i])) << 16;
+        if (resto == 2) n |= uint32_t(uint8_t(dados[i + 1])) << 8;
+        saida += alfabeto[(n >> 18) & 63];
+        saida += alfabeto[(n >> 12) & 63];
+        saida += resto == 2 ? alfabeto[(n >> 6) & 63] : '=';
+        saida += '=';
+    }
+    return saida;
+}
+
+namespace {
+
+struct Substituicao {
+    std::string marcador;
+    std::string arquivo;
+    std::string_view tipo;
+};
+
+// The fonts first, then the six sprites from one list of names.
+std::vector<Substituicao> substituicoes() {
+    std::vector<Substituicao> s = {
+        {"{{FONTE_PS2P}}", "fontes/PressStart2P.woff2", "font/woff2"},
+        {"{{FONTE_VT323}}", "fontes/VT323.woff2", "font/woff2"},
+    };
+    for (std::string nome : {"cavaleiro", "maga", "arqueira", "orc", "anao", "slime"}) {
+        std::string maiusculo = nome;
+        for (char& c : maiusculo) c = char(c - 'a' + 'A');
+        s.push_back({"{{IMG_" + maiusculo + "}}", "img/" + nome + ".png", "image/png"});
+    }
+    return s;
+}
+
+void substituirTodos(std::string& texto, std::string_view de, std::string_view para) {
+    for (size_t pos = texto.find(de); pos != std::string::npos; pos = texto.find(de, pos + para.size()))
+        texto.replace(pos, de.size(), para);
+}
+
+}  // namespace
+
+std::string montarHTML(std::string modelo, const LeitorArquivo& ler) {
+    for (const auto& s : substituicoes()) {
+        if (modelo.find(s.marcador) == std::string::npos) continue;
+        std::string_view dados = ler(s.arquivo).value_or(std::string_view{});
+        std::string endereco = "data:" + std::string(s.tipo) + ";base64," + base64(dados);
+        substituirTodos(modelo, s.marcador, endereco);
+    }
+    return modelo;
+}
+
+}  // namespace servidor_ui
+
+std::string montarHTML() {
+    std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
+    return servidor_ui::montarHTML(std::move(modelo), arquivoUI);
+}
+
+namespace {
+
+// Every method gets the same answer for a path; only the path is compared,
+// so a query part does not matter.
+void responder(const std::string& pagina, const std::string& voz, const httplib::Request& req,
+               httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    if (req.path == "/") {
+        res.status = 200;
+        res.set_content(pagina, "text/html; charset=utf-8");
+    } else if (req.path == "/voz.js") {
+        res.status = 200;
+        res.set_content(voz, "text/javascript; charset=utf-8");
+    } else {
+        res.status = 404;
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_content("404 page not found\n", "text/plain; charset=utf-8");
+    }
+}
+
+}  // namespace
+
+Resultado<std::string> servirUI() {
+    // Lives as long as the process: the web view may reload the page at any time.
+    auto* servidor = new httplib::Server();
+    int porta = servidor->bind_to_any_port("127.0.0.1");
+    if (porta <= 0) {
+        delete servidor;
+        return errSimples("Não consegui abrir o servidor da página em 127.0.0.1.");
+    }
+    auto pagina = std::make_shared<const std::string>(montarHTML());
+    auto voz = std::make_shared<const std::string>(arquivoUI("voz.js").value_or(std::string_view{}));
+    servidor->set_pre_routing_handler([pagina, voz](const httplib::Request& req, httplib::Response& res) {
+        responder(*pagina, *voz, req, res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    std::thread([servidor] { servidor->listen_after_bind(); }).detach();
+    return "http://127.0.0.1:" + std::to_string(porta) + "/";
+}
