@@ -4,6 +4,10 @@
 
 namespace qt {
 
+bool concederRecurso(QWebEnginePage::Feature recurso, const QUrl& origem, const QUrl& propria) {
+    return recurso == QWebEnginePage::MediaAudioCapture && mesmaOrigem(origem, propria);
+}
+
 PaginaQt::PaginaQt(QWebEngineProfile* perfil, QObject* pai) : QWebEnginePage(perfil, pai) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &PaginaQt::pedirPermissao);
 }
@@ -30,7 +34,7 @@ bool PaginaQt::acceptNavigationRequest(const QUrl& url, NavigationType tipo, boo
 }
 
 void PaginaQt::pedirPermissao(const QUrl& origem, Feature recurso) {
-    bool conceder = recurso == MediaAudioCapture && mesmaOrigem(origem, origemPropria_);
+    bool conceder = concederRecurso(recurso, origem, origemPropria_);
     setFeaturePermission(origem, recurso, conceder ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 

@@ -7,6 +7,9 @@
 
 namespace qt {
 
+// The microphone, and nothing else, for the launcher's own origin only.
+bool concederRecurso(QWebEnginePage::Feature recurso, const QUrl& origem, const QUrl& propria);
+
 class PaginaQt : public QWebEnginePage {
     Q_OBJECT
 public:
