@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the real launcher executable in a private X server with a window
 # manager and checks it from the outside, as a player's desktop sees it:
-# a 1000x640 window without decorations, centred, titled "Quorvintel",
-# that exits with code 0 when the window manager closes it; and, when the
+# a 1000x640 window without decorations, centred, titled "Quorvintel";
+# the page's title bar drags it, its hide button hides it, its close button
+# and the window manager's close end the process with code 0; and, when the
 # browser's helper process is missing, only the warning box, then exit 0.
+# The page's buttons are found where the page draws them: at the right end
+# of its title bar, hide then close.
 # Usage: launcher_processo.sh <path of QuorvintelLauncher>
 set -euo pipefail
 if [ -z "${QV_DENTRO_DO_X:-}" ]; then
@@ -62,6 +65,40 @@ extents=$(xprop -id "$w" _NET_FRAME_EXTENTS)
 xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4
 rc=0; esperar_fim "$pid" || rc=$?
 [ "$rc" = 0 ] || falhar "exit code $rc after closing"
+
+posicao() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "$X,$Y"; }
+
+echo "== the page's title bar and buttons"
+"$launcher" >"$temp/saida3.txt" 2>&1 &
+pid=$!
+pids+=($pid)
+w=$(esperar_janela) || falhar "no window appeared"
+# The page may still be loading: drag until the window follows.
+movida=""
+for _ in $(seq 1 20); do
+  xdotool mousemove 960 240 mousedown 1 sleep 0.3 mousemove 1010 290 sleep 0.2 mousemove 1060 340 sleep 0.3 mouseup 1
+  sleep 0.3
+  if [ "$(posicao "$w")" = "560,320" ]; then movida=1; break; fi
+  xdotool windowmove "$w" 460 220
+  sleep 0.5
+done
+[ -n "$movida" ] || falhar "dragging the title bar did not move the window (at $(posicao "$w"))"
+xdotool mousemove $((560 + 965)) $((320 + 22)) click 1
+rc=0; esperar_fim "$pid" || rc=$?
+[ "$rc" = 0 ] || falhar "exit code $rc after the page's close button"
+
+"$launcher" >"$temp/saida4.txt" 2>&1 &
+pid=$!
+pids+=($pid)
+w=$(esperar_janela) || falhar "no window appeared"
+escondida=""
+for _ in $(seq 1 40); do
+  xdotool mousemove $((460 + 918)) $((220 + 22)) click 1
+  sleep 0.5
+  if ! xdotool search --onlyvisible --name '^Quorvintel$' >/dev/null 2>&1; then escondida=1; break; fi
+done
+[ -n "$escondida" ] || falhar "the page's hide button did not hide the window"
+kill -0 "$pid" 2>/dev/null || falhar "hiding ended the launcher"
 
 echo "== without the browser's helper process"
 QTWEBENGINE_PROCESS_PATH=/nao/existe/QtWebEngineProcess "$launcher" >"$temp/saida2.txt" 2>&1 &
