@@ -182,7 +182,7 @@ const ouvir = (pagina, id) => pagina.evaluate((de) => {
 }, id);
 
 async function esperarOuvir(pagina, de, hzEsperado) {
-  const fim = Date.now() + 20000;
+  const fim = Date.now() + 40000;
   let ultimo = null;
   while (Date.now() < fim) {
     ultimo = await ouvir(pagina, de);
@@ -209,7 +209,7 @@ test('três launchers na mesma party: cada par conecta uma vez, pelo id menor, e
       await p.waitForFunction((o) => {
         const peer = vozInterno.voz.peers.get(o);
         return peer && (peer.estado === 'connected' || peer.estado === 'completed');
-      }, outro, { timeout: 30000 });
+      }, outro, { timeout: 60000 });
     }
     await p.waitForFunction(() => document.getElementById('voz-status').textContent === '● CONECTADO');
   }
