@@ -10,6 +10,9 @@ namespace {
 // replaces JSON, Promise or Map cannot bend the bridge.
 const char* corpoPonte = R"JS(
   var stringify = JSON.stringify, Promessa = Promise, Mapa = Map, fatiar = Array.prototype.slice;
+  // Ids carry a per-document prefix, so a settlement meant for a page that
+  // has since been replaced can never settle a call of the new one.
+  var documento = Math.random().toString(36).slice(2) + Date.now().toString(36);
   var proximo = 0, pendentes = new Mapa(), fila = [], canal = null;
   function enviar(m) { if (canal) canal.receber(m); else fila.push(m); }
   function conectar() {
@@ -30,7 +33,7 @@ const char* corpoPonte = R"JS(
   nomes.forEach(function (nome) {
     window[nome] = function () {
       var args = fatiar.call(arguments);
-      var id = String(++proximo);
+      var id = documento + ':' + (++proximo);
       return new Promessa(function (resolve, reject) {
         pendentes.set(id, { resolve: resolve, reject: reject });
         enviar(stringify({ id: id, name: nome, args: args }));

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWidget>
 #include <atomic>
 #include <filesystem>
@@ -178,10 +179,25 @@ TEST_F(HostWebQt, JanelaSemMolduraTamanhoFixoCentrada) {
     QRect tela = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w->geometry().center(), tela.center()) << "centred on the primary screen";
 
+    auto* vista = w->findChild<QWebEngineView*>();
+    ASSERT_NE(vista, nullptr);
+    EXPECT_EQ(vista->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(vista->geometry(), QRect(QPoint(0, 0), w->size())) << "the page fills the window";
+
     janelaQt().esconder();
     EXPECT_FALSE(w->isVisible());
     janelaQt().mostrar();
     EXPECT_TRUE(w->isVisible());
+
+    // Activation hands the keyboard to the page (Xvfb has no window manager
+    // to activate windows, so the event is given directly).
+    w->setFocus();
+    vista->clearFocus();
+    QEvent ativar(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &ativar);
+    QWidget* foco = w->focusWidget();
+    ASSERT_NE(foco, nullptr);
+    EXPECT_TRUE(foco == vista || vista->isAncestorOf(foco));
 }
 
 TEST_F(HostWebQt, ChamadaFeitaAntesDoCanalNaoSePerde) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QUrl>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "plataforma/qt/origem.hpp"
 #include "plataforma/qt/pagina_qt.hpp"
@@ -63,6 +66,16 @@ TEST(SwitchesQt, SemSandboxSoComoRoot) {
     for (const auto& c : casos) {
         EXPECT_EQ(qt::switchesChromium("--a --b", c.root, c.extras), c.esperado) << c.root << c.extras;
     }
+}
+
+TEST(SwitchesQt, AmbienteDoNavegador) {
+    ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", "9222", 1);
+    ::setenv(qt::varSwitchesExtras, "--extra", 1);
+    qt::aplicarSwitches("--a");
+    std::string esperado = ::geteuid() == 0 ? "--a --no-sandbox --extra" : "--a --extra";
+    EXPECT_EQ(std::string(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")), esperado);
+    EXPECT_EQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr) << "no inspector by the back door";
+    ::unsetenv(qt::varSwitchesExtras);
 }
 
 }  // namespace
