@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -82,6 +84,13 @@ Status ServidorServico::montar() {
     const int threads = config_.threads;
     h.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     h.set_payload_max_length(config_.limiteCorpo);
+    // The library listens with a backlog of 5, which drops connections when
+    // many launchers poll in the same instant. Remember the socket so
+    // `escutar` can widen the backlog once it is bound.
+    h.set_socket_options([this](int sock) {
+        httplib::default_socket_options(sock);
+        soqueteEscuta_ = sock;
+    });
 
     // Patch files are routed before the body is read: they are GET only, and
     // a prefix test keeps arbitrary long paths away from any pattern matching.
@@ -142,12 +151,13 @@ Status ServidorServico::montar() {
 
 Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) {
     if (porta == 0) {
-        int p = http_->bind_to_any_port(endereco);
-        if (p <= 0) return Erro::simples("não consegui escutar em " + endereco);
-        return p;
-    }
-    if (!http_->bind_to_port(endereco, porta))
+        porta = http_->bind_to_any_port(endereco);
+        if (porta <= 0) return Erro::simples("não consegui escutar em " + endereco);
+    } else if (!http_->bind_to_port(endereco, porta)) {
         return Erro::simples("não consegui escutar em " + endereco + ":" + std::to_string(porta) + " (porta em uso?)");
+    }
+    // Listening again on a listening socket only changes its backlog.
+    if (soqueteEscuta_ >= 0) ::listen(soqueteEscuta_, SOMAXCONN);
     return porta;
 }
 

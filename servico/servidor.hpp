@@ -54,6 +54,7 @@ private:
     Voz voz_;
     AreaPatch patch_;
     std::unique_ptr<httplib::Server> http_;
+    int soqueteEscuta_ = -1;
 };
 
 // The database file inside a data folder, created with the folder.
