@@ -229,7 +229,10 @@ test('três launchers na mesma party: cada par conecta uma vez, pelo id menor, e
   // Leaving says bye to both others and "sair"; they close their peers to the leaver only.
   const antes = postados.length;
   await paginas[0].evaluate('vozBotaoSair()');
-  await new Promise((r) => setTimeout(r, 300));
+  // The shim writes a signal down once the service has answered it.
+  for (const fim = Date.now() + 15000; postados.length < antes + 2 && Date.now() < fim;) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
   assert.deepEqual(postados.slice(antes).map(([de, para, t]) => `${de}>${para} ${t}`).sort(),
     [`${ids[0]}>${ids[1]} bye`, `${ids[0]}>${ids[2]} bye`].sort());
   for (const p of paginas.slice(1)) {
