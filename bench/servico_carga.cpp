@@ -3,7 +3,7 @@
 // Prints latency percentiles and fails on any failed request or any lost,
 // duplicated or out-of-order signal.
 //
-//   build/bench_servico_carga [--segundos 60] [--launchers 200] [--salas 20] [--membros 5]
+//   build/bench_servico_carga [--segundos 60] [--launchers 200] [--salas 20] [--membros 5] [--juntos]
 #include <httplib.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@ namespace {
 
 struct Parametros {
     int segundos = 60, launchers = 200, salas = 20, membros = 5;
+    bool juntos = false;
 };
 
 struct Medidas {
@@ -76,10 +78,19 @@ std::string login(int porta, const std::string& nome) {
     return l.Chave;
 }
 
-void lancador(int porta, const std::string& chave, Relogio_::time_point fim, Medidas& m) {
+// Real launchers are not in step with each other: each starts at a random
+// point of its period (the --juntos switch puts them all in step instead).
+Relogio_::time_point inicioAleatorio(std::chrono::milliseconds periodo, bool juntos) {
+    thread_local std::mt19937 gerador(std::random_device{}());
+    if (juntos) return Relogio_::now();
+    return Relogio_::now() + std::chrono::milliseconds(std::uniform_int_distribution<long>(0, periodo.count() - 1)(gerador));
+}
+
+void lancador(int porta, const std::string& chave, Relogio_::time_point fim, bool juntos, Medidas& m) {
     Cliente c(porta);
     std::vector<double> lat;
-    auto proximo = Relogio_::now();
+    auto proximo = inicioAleatorio(std::chrono::milliseconds(1000), juntos);
+    std::this_thread::sleep_until(proximo);
     while (proximo < fim) {
         auto corpo = c.pedir("/launcher_api.php?acao=avisos", chave, nullptr, lat, m);
         RespostaAvisos r;
@@ -116,12 +127,13 @@ void estado(Cliente& c, Membro& eu, int64_t& desde, std::vector<double>& lat, Me
     }
 }
 
-void membroDeVoz(int porta, Membro& eu, Relogio_::time_point fim, Medidas& m) {
+void membroDeVoz(int porta, Membro& eu, Relogio_::time_point fim, bool juntos, Medidas& m) {
     Cliente c(porta);
     std::vector<double> lat;
     int64_t desde = 0;
     long n = 0;
-    auto proximo = Relogio_::now();
+    auto proximo = inicioAleatorio(std::chrono::milliseconds(1500), juntos);
+    std::this_thread::sleep_until(proximo);
     while (proximo < fim) {
         estado(c, eu, desde, lat, m);
         const int64_t para = eu.outros[size_t(n) % eu.outros.size()];
@@ -146,8 +158,14 @@ double percentil(std::vector<double>& v, double p) {
 
 Parametros lerParametros(int argc, char** argv) {
     Parametros p;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         std::string o = argv[i];
+        if (o == "--juntos") {
+            p.juntos = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         int v = std::atoi(argv[i + 1]);
         if (o == "--segundos") p.segundos = v;
         else if (o == "--launchers") p.launchers = v;
@@ -202,13 +220,13 @@ int main(int argc, char** argv) {
                 if (j != k) membros[size_t(sala * p.membros + k)].outros.push_back(membros[size_t(sala * p.membros + j)].id);
     }
 
-    std::printf("carga: %d launchers (avisos a cada 1 s), %d salas de %d membros (estado + sinal a cada 1,5 s), %d s\n",
-                p.launchers, p.salas, p.membros, p.segundos);
+    std::printf("carga: %d launchers (avisos a cada 1 s), %d salas de %d membros (estado + sinal a cada 1,5 s), %d s%s\n",
+                p.launchers, p.salas, p.membros, p.segundos, p.juntos ? ", todos no mesmo instante" : "");
     Medidas medidas;
     const auto fim = Relogio_::now() + std::chrono::seconds(p.segundos);
     std::vector<std::thread> fios;
-    for (const auto& chave : chavesLancadores) fios.emplace_back(lancador, porta, chave, fim, std::ref(medidas));
-    for (auto& m : membros) fios.emplace_back(membroDeVoz, porta, std::ref(m), fim, std::ref(medidas));
+    for (const auto& chave : chavesLancadores) fios.emplace_back(lancador, porta, chave, fim, p.juntos, std::ref(medidas));
+    for (auto& m : membros) fios.emplace_back(membroDeVoz, porta, std::ref(m), fim, p.juntos, std::ref(medidas));
     for (auto& f : fios) f.join();
 
     // Every accepted signal must have reached its addressee exactly once.
