@@ -1,0 +1,448 @@
+"""End-to-end scenarios: the real launcher against the real reference
+service, checked from outside as a player would see it.
+
+    cenarios.py --launcher EXE --servico EXE --capturas DIR NOME
+
+Each scenario gets its own X server, session bus, keyring, notification
+daemon, settings folder and copy of the demo service, and leaves
+screenshots of its states under the captures folder."""
+
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+import urllib.request
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from ambiente import Ambiente, Falha, esperar  # noqa: E402
+from observar import Aberturas  # noqa: E402
+
+CENARIOS = {}
+
+
+def cenario(f):
+    CENARIOS[f.__name__] = f
+    return f
+
+
+def verificar(condicao, mensagem):
+    if not condicao:
+        raise Falha(mensagem)
+
+
+def sha256(caminho):
+    h = hashlib.sha256()
+    with open(caminho, "rb") as f:
+        for bloco in iter(lambda: f.read(1 << 20), b""):
+            h.update(bloco)
+    return h.hexdigest()
+
+
+def manifest():
+    with urllib.request.urlopen("http://127.0.0.1:8080/patch/manifest.json", timeout=10) as r:
+        return json.loads(r.read().decode())
+
+
+def campo(registro, nome):
+    """A manifest member, whatever the letter case the service writes it in."""
+    for k, v in registro.items():
+        if k.lower() == nome.lower():
+            return v
+    raise KeyError(nome)
+
+
+def arquivos_manifest():
+    return {campo(a, "caminho"): (campo(a, "tamanho"), campo(a, "sha256")) for a in campo(manifest(), "arquivos")}
+
+
+def pasta_so_com_cliente_velho(amb, nome):
+    """A game folder holding nothing but an outdated game client."""
+    pasta = os.path.join(amb.temp, nome)
+    os.makedirs(os.path.join(pasta, "system"))
+    cliente = os.path.join(pasta, "system", "qz.exe")
+    with open(cliente, "w") as f:
+        f.write("#!/bin/sh\necho cliente antigo\n")
+    os.chmod(cliente, 0o755)
+    return pasta
+
+
+def pasta_atualizada(amb, nome):
+    """A game folder that already holds the published game."""
+    pasta = os.path.join(amb.temp, nome)
+    shutil.copytree(amb.servico.pasta_jogo, pasta)
+    return pasta
+
+
+def conferir_jogo(pasta, arquivos):
+    """Every published file is in the game folder with its published content."""
+    for caminho, (tamanho, digest) in arquivos.items():
+        completo = os.path.join(pasta, *caminho.split("/"))
+        verificar(os.path.isfile(completo), f"{caminho} missing from the game folder")
+        verificar(os.path.getsize(completo) == tamanho, f"{caminho} has the wrong size")
+        verificar(sha256(completo) == digest, f"{caminho} has the wrong content")
+    sobras = [os.path.join(r, n) for r, _, ns in os.walk(pasta) for n in ns if n.endswith(".baixando")]
+    verificar(not sobras, f"download temporaries left behind: {sobras}")
+
+
+def conferir_cache(amb, pasta, arquivos):
+    """patch_cache.json has one entry per published file, agreeing with the disk."""
+    bruto = open(os.path.join(amb.pasta_dados, "patch_cache.json"), encoding="utf-8").read()
+    cache = json.loads(bruto)
+    verificar(list(cache) == sorted(cache, key=lambda k: k.encode()), "cache entries not in key order")
+    verificar(" " not in bruto.replace("Tema Principal", "") and "\n" not in bruto, "cache file not compact")
+    verificar(set(cache) == set(arquivos), f"cache keys {sorted(cache)} != manifest {sorted(arquivos)}")
+    for caminho, (tamanho, digest) in arquivos.items():
+        item = cache[caminho]
+        verificar(list(item) == ["t", "d", "s"], f"cache entry of {caminho}: members {list(item)}")
+        st = os.stat(os.path.join(pasta, *caminho.split("/")))
+        verificar(item == {"t": tamanho, "d": st.st_mtime_ns, "s": digest},
+                  f"cache entry of {caminho} = {item}, disk: size {st.st_size}, mtime {st.st_mtime_ns}")
+    return bruto
+
+
+def esperar_rodape(launcher, texto, limite=60):
+    return launcher.esperar_texto("pronto-txt", texto, limite)
+
+
+def botao_jogar(launcher):
+    return launcher.avaliar("({t: el('btn-jogar').textContent, ativo: !el('btn-jogar').disabled})")
+
+
+# Page actions, done the way the player does them: through the page's own
+# buttons and fields.
+
+def clicar_botao(launcher, texto):
+    achou = launcher.avaliar(f"""(() => {{
+        const b = [...document.querySelectorAll('button')].find(b => b.textContent.trim() === {json.dumps(texto)}
+                     && b.offsetParent !== null);
+        if (!b) return false;
+        b.click();
+        return true;
+    }})()""")
+    verificar(achou, f"no visible button {texto!r} on the page")
+
+
+def preencher(launcher, id_, valor):
+    launcher.avaliar(f"""(() => {{
+        const c = el({json.dumps(id_)});
+        c.focus(); c.value = {json.dumps(valor)};
+        c.dispatchEvent(new Event('input', {{bubbles: true}}));
+    }})()""")
+
+
+def abrir_configuracoes(launcher):
+    launcher.clicar('button.engrenagem')
+    esperar(lambda: launcher.avaliar("!el('tela-config').hidden"), 10, "the settings screen")
+
+
+def fases_patch(launcher):
+    """From now on the page keeps every patch event's phase it gets."""
+    launcher.avaliar("""(() => {
+        window.__fases = [];
+        if (window.__progressoOriginal) return;
+        window.__progressoOriginal = progressoPatch;
+        progressoPatch = function (p) { window.__fases.push(p.fase); return window.__progressoOriginal(p); };
+    })()""")
+    return lambda: launcher.avaliar("window.__fases")
+
+
+def janela_visivel(amb):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvintel$"], env=amb.env,
+                       capture_output=True, text=True, timeout=10)
+    return bool(r.stdout.split())
+
+
+@cenario
+def patch(amb):
+    """No game, then a folder chosen in the settings: full download; the next
+    start verifies by metadata alone; a missing and a damaged file repaired."""
+    amb.iniciar_desktop()
+    amb.iniciar_servico()
+    arquivos = arquivos_manifest()
+    vazia = os.path.join(amb.temp, "jogo-vazio")
+    os.makedirs(vazia)
+    amb.escrever_config(pasta=vazia)
+
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "ESCOLHA A PASTA DO JOGO")
+    verificar(launcher.texto("pronto-sub") == "CLIQUE NA ENGRENAGEM", "hint under the footer")
+    verificar(botao_jogar(launcher) == {"t": "SEM JOGO", "ativo": False}, f"play button {botao_jogar(launcher)}")
+    verificar(launcher.texto("versao") == "LAUNCHER v0.5.5", f"subtitle {launcher.texto('versao')!r}")
+    amb.capturar("1-sem-pasta")
+    verificar(not os.path.exists(os.path.join(amb.pasta_dados, "patch_cache.json")),
+              "a hash cache was written without a game")
+
+    print("== the game folder chosen in the settings screen: full download")
+    pasta = pasta_so_com_cliente_velho(amb, "Ostravel")
+    fases = fases_patch(launcher)
+    abrir_configuracoes(launcher)
+    preencher(launcher, "campo-pasta", "  " + pasta + " ")
+    clicar_botao(launcher, "SALVAR")
+    esperar_rodape(launcher, "JOGO ATUALIZADO")
+    verificar(launcher.texto("pronto-sub") == "PATCH 1.0.3", f"footer right text {launcher.texto('pronto-sub')!r}")
+    verificar(botao_jogar(launcher)["ativo"], "play button not ready")
+    amb.capturar("2-atualizado")
+    f = fases()
+    verificar(f[:len(arquivos)] == ["verificando"] * len(arquivos) and "baixando" in f and f[-1] == "pronto",
+              f"patch phases {f}")
+    conferir_jogo(pasta, arquivos)
+    verificar(amb.ler_json("launcher.json")["pasta"] == pasta, "the chosen folder was not saved")
+    cache = conferir_cache(amb, pasta, arquivos)
+    clicar_botao(launcher, "X")  # the page's own close button
+    esperar(launcher.terminou, 20, "the launcher ending after its close button")
+    verificar(launcher.processo.returncode == 0, f"exit code {launcher.processo.returncode}")
+
+    print("== second start: verified by metadata alone")
+    aberturas = Aberturas(pasta)
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "JOGO ATUALIZADO")
+    lidos = aberturas.arquivos()
+    aberturas.fechar()
+    verificar(not lidos, f"the second start read game files: {lidos}")
+    verificar(launcher.avaliar("patch.fase") == "pronto", "last patch event")
+    esperar(lambda: open(os.path.join(amb.pasta_dados, "patch_cache.json")).read() == cache, 5,
+            "the hash cache unchanged")
+
+    print("== a missing file and a damaged one (same size and time)")
+    som = os.path.join(pasta, "data", "sons", "Tema Principal.ogg")
+    os.remove(som)
+    mapa = os.path.join(pasta, "data", "mapas", "cidade.map")
+    antes = os.stat(mapa)
+    with open(mapa, "r+b") as f:
+        f.write(b"estragado")
+    os.utime(mapa, ns=(antes.st_atime_ns, antes.st_mtime_ns))
+    fases = fases_patch(launcher)
+    abrir_configuracoes(launcher)
+    clicar_botao(launcher, "SALVAR")  # saving starts a normal pass
+    esperar(lambda: fases()[-1:] == ["pronto"], 60, "the normal pass ending")
+    verificar(os.path.isfile(som) and sha256(som) == arquivos["data/sons/Tema Principal.ogg"][1],
+              "the missing file was not downloaded again")
+    verificar(sha256(mapa) != arquivos["data/mapas/cidade.map"][1],
+              "a normal pass read a file whose size and time match its cache entry")
+
+    abrir_configuracoes(launcher)
+    fases = fases_patch(launcher)
+    clicar_botao(launcher, "VERIFICAR E REPARAR ARQUIVOS")
+    verificar(launcher.avaliar("!el('tela-main').hidden"), "repair did not return to the main screen")
+    esperar(lambda: fases()[-1:] == ["pronto"], 60, "the repair pass ending")
+    esperar_rodape(launcher, "JOGO ATUALIZADO")
+    verificar(fases().count("baixando") >= 1, f"repair phases {fases()}")
+    conferir_jogo(pasta, arquivos)
+    conferir_cache(amb, pasta, arquivos)
+    amb.capturar("3-reparado")
+
+
+def processos_do_cliente(pasta):
+    """Processes running the game client of this game folder."""
+    cliente = os.path.join(pasta, "system", "qz.exe")
+    achados = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                partes = f.read().split(b"\0")
+        except OSError:
+            continue
+        if any(p.decode(errors="replace") == cliente for p in partes):
+            achados.append(int(pid))
+    return achados
+
+
+def clicar_de_verdade(amb, launcher, seletor):
+    """A real mouse click on an element, through the X server."""
+    r = launcher.avaliar(f"""(() => {{ const r = document.querySelector({json.dumps(seletor)}).getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2]; }})()""")
+    janela = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvintel$"], env=amb.env,
+                            capture_output=True, text=True, timeout=10).stdout.split()[0]
+    geo = dict(l.split("=") for l in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", janela], env=amb.env, capture_output=True, text=True,
+        timeout=10).stdout.split())
+    x, y = int(geo["X"]) + round(r[0]), int(geo["Y"]) + round(r[1])
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=amb.env, check=True, timeout=10)
+
+
+@cenario
+def jogar(amb):
+    """Play: the window hides while the stand-in client runs and comes back;
+    with hiding turned off the footer shows the game open."""
+    amb.iniciar_desktop()
+    amb.iniciar_servico()
+    pasta = pasta_atualizada(amb, "Ostravel")
+    amb.escrever_config(pasta=pasta)
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "JOGO ATUALIZADO")
+    esperar(lambda: janela_visivel(amb), 10, "the launcher window")
+    esperar(lambda: botao_jogar(launcher)["ativo"], 10, "the play button ready")
+
+    clicar_de_verdade(amb, launcher, "#btn-jogar")
+    esperar(lambda: processos_do_cliente(pasta), 15, "the stand-in game client running")
+    esperar(lambda: not janela_visivel(amb), 10, "the window hidden while the game runs")
+    esperar_rodape(launcher, "JOGO ABERTO", 10)
+    verificar(launcher.texto("pronto-sub") == "BOM JOGO!", "footer right text while playing")
+    amb.capturar("1-jogando-escondido")
+    esperar(lambda: not processos_do_cliente(pasta), 30, "the stand-in client ending")
+    esperar(lambda: janela_visivel(amb), 10, "the window back after the game")
+    esperar_rodape(launcher, "JOGO ATUALIZADO", 10)
+
+    print("== hiding turned off in the settings")
+    abrir_configuracoes(launcher)
+    launcher.avaliar("el('op-esconder').checked = false")
+    clicar_botao(launcher, "SALVAR")
+    esperar(lambda: amb.ler_json("launcher.json")["esconder_ao_jogar"] is False, 10, "the setting saved")
+    esperar_rodape(launcher, "JOGO ATUALIZADO")
+    esperar(lambda: botao_jogar(launcher)["ativo"], 10, "the play button ready")
+    clicar_botao(launcher, "▶ JOGAR")
+    esperar(lambda: processos_do_cliente(pasta), 15, "the stand-in game client running")
+    esperar_rodape(launcher, "JOGO ABERTO", 10)
+    verificar(janela_visivel(amb), "the window hid although hiding is off")
+    amb.capturar("2-jogo-aberto")
+    esperar(lambda: not processos_do_cliente(pasta), 30, "the stand-in client ending")
+    esperar_rodape(launcher, "JOGO ATUALIZADO", 10)
+
+
+@cenario
+def sem_rede(amb):
+    """Service down: the lamps say so, the footer offers to play without patching."""
+    amb.iniciar_desktop()
+    pasta = os.path.join(amb.temp, "Ostravel")
+    os.makedirs(os.path.join(pasta, "system"))
+    cliente = os.path.join(pasta, "system", "qz.exe")
+    with open(cliente, "w") as f:
+        f.write("#!/bin/sh\nsleep 3\n")
+    os.chmod(cliente, 0o755)
+    amb.escrever_config(pasta=pasta, esconder_ao_jogar=False)
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "SEM CONEXÃO COM O PATCH")
+    verificar(launcher.texto("pronto-sub") == "DÁ PARA JOGAR SEM ATUALIZAR", "footer right text")
+    verificar(botao_jogar(launcher)["ativo"], "play not offered without the service")
+    launcher.esperar_texto("txt-on", "SEM REDE", 15)
+    amb.capturar("1-sem-rede")
+    clicar_botao(launcher, "▶ JOGAR")
+    esperar(lambda: processos_do_cliente(pasta), 15, "the game client running without the service")
+    esperar_rodape(launcher, "JOGO ABERTO", 10)
+
+
+@cenario
+def instancia(amb):
+    """A second start brings the first window forward and ends."""
+    amb.iniciar_desktop()
+    amb.iniciar_servico()
+    primeiro = amb.launcher()
+    primeiro.pagina  # loaded
+    esperar(lambda: janela_visivel(amb), 15, "the first window")
+    clicar_botao(primeiro, "_")  # the page's hide button
+    esperar(lambda: not janela_visivel(amb), 10, "the first window hidden")
+    segundo = amb.launcher()
+    esperar(segundo.terminou, 30, "the second launcher ending")
+    verificar(segundo.processo.returncode == 0, f"second start exit code {segundo.processo.returncode}")
+    esperar(lambda: janela_visivel(amb), 10, "the first window shown again")
+    verificar(not primeiro.terminou(), "the first launcher ended")
+    amb.capturar("1-trazida")
+
+
+def mural(launcher):
+    return launcher.avaliar("""[...document.querySelectorAll('#mural-lista li')].map(li =>
+        [...li.children].filter(c => c.classList.contains('tag') || c.classList.contains('texto'))
+            .map(c => c.textContent).join(' | '))""")
+
+
+@cenario
+def conta(amb):
+    """Login from the page, notices and farm rows on the board, a new notice
+    and a stopped farm as balloons within one poll, logout."""
+    amb.iniciar_desktop()
+    servico = amb.iniciar_servico()
+    pasta = pasta_atualizada(amb, "Ostravel")
+    amb.escrever_config(pasta=pasta)
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "JOGO ATUALIZADO")
+    esperar(lambda: any(l.startswith("DICA") for l in mural(launcher)), 30, "the login hint on the board")
+
+    print("== a wrong password")
+    abrir_configuracoes(launcher)
+    preencher(launcher, "campo-login", "demo")
+    preencher(launcher, "campo-senha", "errada")
+    clicar_botao(launcher, "ENTRAR")
+    launcher.esperar_texto("conta-msg", lambda t: t and t != "Entre para ver os avisos do seu farm na bandeja.", 20)
+    verificar(launcher.avaliar("el('campo-senha').value") == "", "the password field was not cleared")
+    verificar(amb.ler_json("launcher.json").get("conta", "") == "", "an account stored after a refused login")
+
+    print("== the demo account")
+    preencher(launcher, "campo-login", " demo ")
+    preencher(launcher, "campo-senha", "demo123")
+    clicar_botao(launcher, "ENTRAR")
+    launcher.esperar_texto("conta-nome", "DEMO", 20)
+    verificar(launcher.avaliar("el('conta-fora').hidden && !el('conta-dentro').hidden"), "account box")
+    amb.capturar("1-conectado")
+    salvo = amb.ler_json("launcher.json")
+    verificar(salvo["conta"] == "demo" and salvo["chave"], f"account not stored: conta={salvo.get('conta')!r}")
+    chaves = servico.consultar("SELECT COUNT(*) FROM chaves JOIN contas ON contas.id = chaves.conta_id "
+                               "WHERE contas.nome = 'demo'")[0][0]
+    verificar(chaves == 1, f"{chaves} keys for the demo account on the service")
+    clicar_botao(launcher, "CANCELAR")
+
+    esperar(lambda: any("Evento de XP em dobro" in l for l in mural(launcher)), 30, "the service's notices")
+    linhas = mural(launcher)
+    for esperada in ("FARM | Arqueira (nv 87) · farmando · Caça automática",
+                     "FARM | Mago (nv 52) · parado · Inventário cheio",
+                     "PRA VOCÊ | Seu personagem Mago recebeu um presente.",
+                     "EVENTO | Evento de XP em dobro neste fim de semana!"):
+        verificar(esperada in linhas, f"board line {esperada!r} missing from {linhas}")
+    verificar(not any(l.startswith("DICA") for l in linhas), "login hint shown while logged in")
+    amb.capturar("2-mural")
+
+    print("== a new notice and a farm that stops, within one poll")
+    antes = len(amb.notificacoes())
+    servico.admin("aviso", "EVENTO", "Chefe mundial às 20h <b>hoje</b>!")
+    servico.admin("farm", "Arqueira", "--ativo", "nao", "--relatorio", "Sem poções")
+    esperar(lambda: any("Chefe mundial às 20h <b>hoje</b>!" in l for l in mural(launcher)), 25,
+            "the new notice on the board (one poll is 15 s)")
+    verificar("FARM | Arqueira (nv 87) · parado · Sem poções" in mural(launcher), f"board {mural(launcher)}")
+    novas = esperar(lambda: amb.notificacoes()[antes:] if len(amb.notificacoes()) >= antes + 2 else None, 10,
+                    "two balloons")
+    verificar(any("Chefe mundial" in n for n in novas), f"no balloon for the new notice: {novas}")
+    verificar(any("FARM PAROU" in n for n in novas), f"no FARM PAROU balloon: {novas}")
+    amb.capturar("3-novo-aviso")
+
+    print("== logout")
+    abrir_configuracoes(launcher)
+    clicar_botao(launcher, "SAIR")
+    launcher.esperar_texto("conta-msg", "Você saiu da conta.", 20)
+    salvo = amb.ler_json("launcher.json")
+    verificar(salvo["conta"] == "" and salvo["chave"] == "", "account still stored after logout")
+    amb.capturar("4-saiu")
+
+
+def main():
+    a = argparse.ArgumentParser()
+    a.add_argument("--launcher", required=True)
+    a.add_argument("--servico", required=True)
+    a.add_argument("--capturas", required=True)
+    a.add_argument("nome", choices=sorted(CENARIOS))
+    args = a.parse_args()
+    amb = Ambiente(args.nome, args.launcher, args.servico, args.capturas)
+    passou = False
+    inicio = time.monotonic()
+    try:
+        CENARIOS[args.nome](amb)
+        passou = True
+    except Exception:
+        traceback.print_exc()
+        try:
+            print("screenshot of the failure:", amb.capturar("falha"))
+        except Exception:
+            pass
+    finally:
+        amb.fechar(passou)
+    print(f"{args.nome}: {'ok' if passou else 'FAILED'} in {time.monotonic() - inicio:.1f} s")
+    return 0 if passou else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
