@@ -96,6 +96,10 @@ Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view
             guardada = Senha{c.texto(2), c.texto(3), c.inteiro(4)};
         }
         if (auto s = c.status(); !s) return s.erro();
+        // The attempt counts as a failure before the password is checked, so
+        // parallel guesses cannot all slip past the lock while they hash; a
+        // success wipes the count again.
+        if (auto s = registrarFalha(chaveTentativa, agora); !s) return s.erro();
     }
     // The slow hash runs outside the lock, and runs for unknown names too, so
     // the reply time does not tell which account names exist.
@@ -104,10 +108,8 @@ Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view
     if (!hash) return hash.erro();
 
     auto trava = banco_.travar();
-    if (!conta || !cripto::iguaisEmTempoConstante(*hash, guardada.hash)) {
-        if (auto s = registrarFalha(chaveTentativa, agora); !s) return s.erro();
+    if (!conta || !cripto::iguaisEmTempoConstante(*hash, guardada.hash))
         return ResultadoLogin{ResultadoLogin::Tipo::recusado, {}, {}};
-    }
     auto chave = cripto::aleatorio(bytesDaChave);
     if (!chave) return chave.erro();
     ResultadoLogin r{ResultadoLogin::Tipo::aceito, conta->nome, cripto::hex(*chave)};

@@ -1,5 +1,7 @@
 // The launcher API over loopback: login and its throttle, keys, notices and farm rows.
-#include <sqlite3.h>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "servico_fixture.hpp"
 
@@ -81,6 +83,21 @@ TEST_F(LauncherApi, RepeatedFailuresLockTheAccountForAGrowingWhile) {
     // Success wipes the count: four new failures do not lock.
     for (int i = 0; i < 4; ++i) post("/launcher_api.php?acao=login", "login=demo&senha=errada");
     EXPECT_FALSE(entrar("demo", "demo123").empty());
+}
+
+TEST_F(LauncherApi, ParallelGuessesCannotOutrunTheLock) {
+    std::vector<std::thread> fios;
+    std::atomic<int> recusados{0}, bloqueados{0};
+    for (int i = 0; i < 20; ++i) {
+        fios.emplace_back([&, i] {
+            int s = post("/launcher_api.php?acao=login", "login=demo&senha=chute" + std::to_string(i)).status;
+            if (s == 401) ++recusados;
+            if (s == 429) ++bloqueados;
+        });
+    }
+    for (auto& f : fios) f.join();
+    EXPECT_EQ(recusados, 5) << "only five guesses are ever checked";
+    EXPECT_EQ(bloqueados, 15);
 }
 
 TEST_F(LauncherApi, NoticesAndFarmRowsFollowTheKey) {
