@@ -104,6 +104,7 @@ Resultado<std::vector<ArqManifest>> incluirJogo(const OpcoesPublicar& op, const 
             if (it->is_directory(ec)) it.disable_recursion_pending();
         } else if (it->is_regular_file(ec)) {
             if (!caminhoPlano(rel)) ignorados.push_back(rel + ": nome que o launcher recusaria");
+            else if (json::utf8Valido(rel) != rel) ignorados.push_back(json::utf8Valido(rel) + ": nome fora de UTF-8");
             else if (rel.rfind(std::string(pastaLauncher) + "/", 0) == 0) ignorados.push_back(rel + ": pasta reservada");
             else caminhos.push_back(rel);
         } else if (!it->is_directory(ec)) {
@@ -204,10 +205,16 @@ Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) 
     fs::remove_all(pasta, ec);
 
     Publicacao pub;
+    // A failed publication leaves no half-built folder behind.
+    auto desistir = [&](const Erro& e) -> Resultado<Publicacao> {
+        std::error_code ignorado;
+        fs::remove_all(pasta, ignorado);
+        return e;
+    };
     auto arquivos = incluirJogo(op, pasta / "arquivos", pAnterior, anterior, pub.ignorados);
-    if (!arquivos) return arquivos.erro();
+    if (!arquivos) return desistir(arquivos.erro());
     auto launcher = incluirLauncher(op, pasta / "arquivos", pAnterior, anterior);
-    if (!launcher) return launcher.erro();
+    if (!launcher) return desistir(launcher.erro());
 
     Manifest& m = pub.manifest;
     m.Versao = op.rotulo.empty() ? std::to_string(numero) : op.rotulo;
@@ -215,8 +222,8 @@ Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) 
     if (op.launcher) m.LauncherVersao = op.versaoLauncher;
     else if (anterior && m.Launcher) m.LauncherVersao = anterior->LauncherVersao;
     m.Arquivos = std::move(*arquivos);
-    if (auto s = arquivos::gravarSincronizado(pasta / "manifest.json", json::escrever(m)); !s) return s.erro();
-    if (auto s = trocarAtual(patch, numero); !s) return s.erro();
+    if (auto s = arquivos::gravarSincronizado(pasta / "manifest.json", json::escrever(m)); !s) return desistir(s.erro());
+    if (auto s = trocarAtual(patch, numero); !s) return desistir(s.erro());
     return pub;
 }
 

@@ -190,20 +190,25 @@ TEST_F(AreaDoPatch, BadPublicationsAreRefusedAndLeaveTheAreaAsItWas) {
                   "a versão do launcher precisa ser números separados por pontos, como 0.5.6"},
              Caso{"missing launcher", opcoes(jogo, "", raiz / "X", "1.0"),
                   "launcher não encontrado: " + (raiz / "X").string()},
+             Caso{"signing key that is no key", opcoes(jogo, "", raiz / "L", "1.0", raiz / "L"),
+                  "a chave de assinatura não é uma chave privada Ed25519 em PEM"},
          }) {
         auto r = publicar(raiz / "dados", c.op);
         ASSERT_FALSE(r.ok()) << c.nome;
         EXPECT_EQ(r.erro().texto(), c.erro) << c.nome;
     }
     EXPECT_EQ(manifestServido().Versao, "bom");
+    EXPECT_TRUE(fs::exists(raiz / "dados" / "patch" / "versoes" / "1"));
+    EXPECT_FALSE(fs::exists(raiz / "dados" / "patch" / "versoes" / "2")) << "nothing half-built is left";
 }
 
 TEST_F(AreaDoPatch, LinksAndUnsafeNamesInTheGameFolderAreLeftOut) {
     fs::create_symlink(raiz / "segredo.txt", jogo / "atalho.txt");
     escrever(jogo / "dir\\nome.dat", "barra invertida");
+    escrever(jogo / "latin1-\xe9.dat", "nome em latin-1");
     auto pub = publicarJogo();
     ASSERT_TRUE(pub.ok());
-    EXPECT_EQ(pub->ignorados.size(), 2u);
+    EXPECT_EQ(pub->ignorados.size(), 3u);
     for (const auto& a : manifestServido().Arquivos) {
         EXPECT_NE(a.Caminho, "atalho.txt");
         EXPECT_EQ(a.Caminho.find('\\'), std::string::npos);
