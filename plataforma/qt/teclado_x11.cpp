@@ -47,8 +47,10 @@ Status TecladoX11::iniciar(Evento aoEvento) {
     x_ = XOpenDisplay(nullptr);
     if (!x_) return errSimples(textoSemX11);
     int evento = 0, erro = 0, maior = 2, menor = 2;
+    // Raw events reach clients that do not grab the device only from
+    // XInput 2.1 on; asking for them on an older server would be an X error.
     if (!XQueryExtension(x_, "XInputExtension", &opcodeXi_, &evento, &erro) ||
-        XIQueryVersion(x_, &maior, &menor) != Success) {
+        XIQueryVersion(x_, &maior, &menor) != Success || maior < 2 || (maior == 2 && menor < 1)) {
         XCloseDisplay(x_);
         x_ = nullptr;
         return errSimples(textoSemX11);
