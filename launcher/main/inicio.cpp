@@ -99,7 +99,6 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     auto teclado = desktop.criarTeclado();
     (void)voz::instalarTeclaFalar(estado, estado.teclaFalar, teclado.get());
 
-
     // The page from the loopback server; without a listener, the same page
     // given as text (it then runs without the voice script).
     if (auto endereco = servirUI())

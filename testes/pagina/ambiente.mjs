@@ -2,9 +2,6 @@
 // servir_pagina helper), Debian's Chromium driven by playwright-core, and a
 // stub of the fourteen host bindings that records every call.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 
@@ -26,19 +23,18 @@ export async function iniciarServidor() {
   return { endereco, parar: () => filho.stdin.end() };
 }
 
-// A fresh headless Chromium with its own profile folder.
+// A fresh headless Chromium: playwright gives it a new, temporary profile
+// folder, and every page gets a context of its own (its own fake clock).
 export async function abrirNavegador() {
-  const perfil = mkdtempSync(join(tmpdir(), "quorvintel-pagina-"));
-  const contexto = await chromium.launchPersistentContext(perfil, {
+  const navegador = await chromium.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    viewport: { width: 1000, height: 640 },
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync"],
   });
   return {
-    contexto,
-    fechar: async () => { await contexto.close(); rmSync(perfil, { recursive: true, force: true }); },
+    novaPagina: async () => (await navegador.newContext({ viewport: { width: 1000, height: 640 } })).newPage(),
+    fechar: () => navegador.close(),
   };
 }
 
@@ -75,7 +71,7 @@ function ponteFalsa(respostas) {
 // init scripts); `comoTexto` loads the page as a document given as text, as
 // the launcher's fall-back does, so "/voz.js" cannot load.
 export async function abrirPagina(navegador, endereco, { respostas = {}, antes, comoTexto = false } = {}) {
-  const pagina = await navegador.contexto.newPage();
+  const pagina = await navegador.novaPagina();
   const errosPagina = [];
   pagina.on("pageerror", (e) => errosPagina.push(String(e)));
   const todas = {
@@ -88,8 +84,12 @@ export async function abrirPagina(navegador, endereco, { respostas = {}, antes, 
   await pagina.addInitScript(ponteFalsa, todas);
   if (antes) await antes(pagina);
   if (comoTexto) {
+    // The assembled text at an address with nothing else behind it.
     const html = await (await fetch(endereco)).text();
-    await pagina.setContent(html);
+    const origem = "http://pagina.invalid/";
+    await pagina.route(origem + "**", (rota) =>
+      rota.request().url() === origem ? rota.fulfill({ contentType: "text/html", body: html }) : rota.abort());
+    await pagina.goto(origem);
   } else {
     await pagina.goto(endereco);
   }
@@ -126,4 +126,11 @@ export async function corDe(pagina, variavel) {
 // Waits for the page's start (lerConfig answered, first patch requested).
 export async function esperarInicio(pagina) {
   await pagina.waitForFunction(() => window.__chamadas.some((c) => c.nome === "iniciarPatch"));
+}
+
+// A fake clock that moves only when a test runs it (set up before navigation).
+export const INICIO_RELOGIO = new Date(2026, 11, 15, 9, 5, 7).getTime();
+export async function relogioParado(pagina) {
+  await pagina.clock.install({ time: INICIO_RELOGIO });
+  await pagina.clock.pauseAt(INICIO_RELOGIO + 1000);
 }
