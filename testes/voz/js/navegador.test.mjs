@@ -57,19 +57,28 @@ async function servicoComParty(pasta, nomes) {
     admin('personagem-criar', nome.toLowerCase(), nome);
     admin('grupo-entrar', 'party-1', nome);
   }
-  const porta = await portaLivre();
-  const processo = spawn(SERVICO, ['servir', '--dados', pasta, '--endereco', `127.0.0.1:${porta}`],
-    { stdio: ['ignore', 'ignore', 'inherit'] });
-  const base = `http://127.0.0.1:${porta}`;
-  for (let i = 0; ; i++) {
-    try {
-      await fetch(base + '/');
-      break;
-    } catch (e) {
-      if (i > 200) throw new Error('the reference service never answered');
-      await new Promise((r) => setTimeout(r, 50));
+  // The port is picked here and may be taken by someone else before the
+  // service binds it: only its own "Servindo em" line proves it is ours.
+  let processo = null;
+  let base = null;
+  for (let tentativa = 0; !processo && tentativa < 10; tentativa++) {
+    const porta = await portaLivre();
+    const p = spawn(SERVICO, ['servir', '--dados', pasta, '--endereco', `127.0.0.1:${porta}`],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    const escutando = await new Promise((resolve) => {
+      let saida = '';
+      p.stdout.on('data', (d) => {
+        saida += d;
+        if (saida.includes('Servindo em')) resolve(true);
+      });
+      p.once('exit', () => resolve(false));
+    });
+    if (escutando) {
+      processo = p;
+      base = `http://127.0.0.1:${porta}`;
     }
   }
+  assert.ok(processo, 'the reference service could not listen');
   const chaves = {};
   for (const nome of nomes) {
     const r = await fetch(base + '/launcher_api.php?acao=login', {
