@@ -101,6 +101,19 @@ TEST(RetransmissaoSemServidor, FalhaDeTransporteNaoTemStatus) {
     EXPECT_EQ(json::escrever(json::Valor(voz::chamarVoz(r, "estado", {}))), R"({"ok":false})");
 }
 
+TEST(RetransmissaoLenta, ServicoQueNaoRespondeDentroDoLimiteDaFalhaSemStatus) {
+    ServidorLoopback s;
+    s.srv.Post("/voz_api.php", [&s](const httplib::Request&, httplib::Response& res) {
+        s.esperarAteEncerrar(std::chrono::seconds(5));
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    s.iniciar();
+    voz::Retransmissao r;
+    r.servico = s.base();
+    r.limite = std::chrono::milliseconds(200);  // the real limit is 10 s; the rule is the same
+    EXPECT_EQ(json::escrever(json::Valor(voz::chamarVoz(r, "estado", {{"desde", "0"}}))), R"({"ok":false})");
+}
+
 // The binding through the real bridge: one page call per accepted call.
 struct VozChamarTeste : RetransmissaoTeste {
     HostFalso host;
