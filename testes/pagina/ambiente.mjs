@@ -51,6 +51,7 @@ function ponteFalsa(respostas) {
   window.__erros = [];
   window.addEventListener("error", (e) => window.__erros.push(String(e.message)));
   for (const nome of nomes) {
+    if (respostas[nome] === "ausente") continue;  // a host without this binding
     window[nome] = (...args) => {
       window.__chamadas.push({ nome, args: JSON.parse(JSON.stringify(args)) });
       const r = window.__respostas[nome] ?? { valor: null };

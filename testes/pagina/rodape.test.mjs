@@ -58,6 +58,13 @@ describe("start", () => {
     assert.deepEqual(p.errosPagina, []);
   });
 
+  test("a missing binding does not stop the start", async () => {
+    const p = await abrirPagina(navegador, servidor.endereco,
+                                { respostas: { pedirStatus: "ausente", iniciarPatch: "ausente" } });
+    await p.waitForFunction(() => document.getElementById("versao").textContent === "LAUNCHER v0.5.5");
+    assert.equal((await rodape(p)).txt, "VERIFICANDO ARQUIVOS · 0%");
+  });
+
   test("the status poll repeats every 30 s", async () => {
     const p = await abrirPagina(navegador, servidor.endereco, { antes: relogioParado });
     await esperarInicio(p);
