@@ -108,6 +108,7 @@ class Ambiente:
                         XDG_CACHE_HOME=self._pasta("home/.cache"), LC_ALL="C.UTF-8")
         self.servico = None
         self.log_notificacoes = os.path.join(self.temp, "notificacoes.log")
+        self._launchers = []
 
     def _pasta(self, relativo):
         p = os.path.join(self.temp, relativo)
@@ -181,8 +182,29 @@ class Ambiente:
 
     # --- the launcher
 
-    def launcher(self, *argumentos):
-        return Launcher(self, argumentos)
+    def launcher(self, *argumentos, exe=None):
+        l = Launcher(self, argumentos, exe=exe)
+        self._launchers.append(l)
+        return l
+
+    def launcher_existente(self, anterior, limite=30):
+        """The launcher that `anterior` started before it ended (a self-update):
+        same settings, same DevTools port, found by its program file."""
+        def achar():
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    ambiente = open(f"/proc/{pid}/environ", "rb").read()
+                    exe = os.readlink(f"/proc/{pid}/exe")
+                except OSError:
+                    continue
+                marca = f"--remote-debugging-port={anterior.porta_cdp} ".encode()
+                if marca in ambiente and int(pid) != anterior.pid and "QtWebEngineProcess" not in exe \
+                        and os.path.basename(exe) == "QuorvintelLauncher":
+                    return int(pid)
+        pid = esperar(achar, limite, "the launcher started by the previous one")
+        l = Launcher(self, (), porta_cdp=anterior.porta_cdp, pid=pid)
+        self._launchers.append(l)
+        return l
 
     @property
     def pasta_dados(self):
@@ -198,6 +220,8 @@ class Ambiente:
             return json.load(f)
 
     def fechar(self, passou):
+        for l in self._launchers:
+            l.fechar()
         self.processos.parar_todos()
         if passou:
             shutil.rmtree(self.temp, ignore_errors=True)
@@ -249,9 +273,14 @@ class Launcher:
     """The real launcher process, seen from outside: its window through the X
     server and its page through the browser's DevTools port."""
 
-    def __init__(self, amb, argumentos):
+    def __init__(self, amb, argumentos, exe=None, porta_cdp=None, pid=None):
         self.amb = amb
-        self.porta_cdp = porta_livre()
+        self.porta_cdp = porta_cdp or porta_livre()
+        self._pagina = None
+        self.processo = None
+        self.pid = pid
+        if pid is not None:
+            return
         env = dict(amb.env,
                    XDG_CONFIG_HOME=os.path.join(amb.temp, "config"),
                    XDG_RUNTIME_DIR=amb._pasta("run"),
@@ -259,15 +288,16 @@ class Launcher:
                                               "--use-fake-device-for-media-stream")
         os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
         self.saida = open(os.path.join(amb.temp, f"launcher-{self.porta_cdp}.log"), "w")
-        self.processo = amb.processos.iniciar([amb.launcher_exe, *argumentos],
+        self.processo = amb.processos.iniciar([exe or amb.launcher_exe, *argumentos],
                                               env=env, stdout=self.saida, stderr=subprocess.STDOUT)
-        self._pagina = None
+        self.pid = self.processo.pid
 
     @property
     def pagina(self):
         if self._pagina is None:
-            if self.processo.poll() is not None:
-                raise Falha(f"the launcher ended with code {self.processo.returncode}")
+            if self.terminou():
+                raise Falha("the launcher ended" + (f" with code {self.processo.returncode}"
+                                                    if self.processo else ""))
             self._pagina = conectar_pagina(self.porta_cdp, limite=45)
             # The page's script may still be starting: wait for its own functions.
             esperar(lambda: self._pagina.avaliar("typeof atualizarPronto === 'function' && "
@@ -298,15 +328,16 @@ class Launcher:
     def clicar(self, seletor):
         self.avaliar(f"document.querySelector({json.dumps(seletor)}).click()")
 
-    def janelas_visiveis(self):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvintel$"], env=self.amb.env, capture_output=True, text=True, timeout=10)
-        return r.stdout.split()
-
     def terminou(self):
-        return self.processo.poll() is not None
+        if self.processo:
+            return self.processo.poll() is not None
+        return not os.path.exists(f"/proc/{self.pid}")
 
     def fechar(self):
         if self._pagina:
             self._pagina.fechar()
             self._pagina = None
-        Processos.parar(self.processo)
+        if self.processo:
+            Processos.parar(self.processo)
+        elif not self.terminou():
+            os.kill(self.pid, signal.SIGTERM)

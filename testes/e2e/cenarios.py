@@ -419,6 +419,56 @@ def conta(amb):
     amb.capturar("4-saiu")
 
 
+@cenario
+def autoatualizar(amb):
+    """A newer launcher on the service: the running launcher, hidden in the
+    tray, replaces its own program file and hands over to the new one, which
+    starts hidden as well."""
+    amb.iniciar_desktop()
+    servico = amb.iniciar_servico()
+    pasta = pasta_atualizada(amb, "Ostravel")
+    amb.escrever_config(pasta=pasta)
+    # The launcher replaces its own program file: it runs from a copy.
+    exe = os.path.join(amb._pasta("bin"), "QuorvintelLauncher")
+    shutil.copy2(amb.launcher_exe, exe)
+    real = os.path.join(amb._pasta("real"), "QuorvintelLauncher")
+    shutil.copy2(amb.launcher_exe, real)
+    # The published "new launcher" notes how it was started, waits for the
+    # test to withdraw the newer version, then becomes a launcher again.
+    argumentos = os.path.join(amb.temp, "argumentos-do-novo")
+    continuar = os.path.join(amb.temp, "continuar")
+    novo = os.path.join(amb.temp, "novo", "QuorvintelLauncher")
+    os.makedirs(os.path.dirname(novo))
+    with open(novo, "w") as f:
+        f.write(f"""#!/bin/sh
+printf '%s\\n' "$@" > '{argumentos}'
+i=0
+while [ ! -e '{continuar}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done
+exec '{real}' "$@"
+""")
+    servico.admin("publicar", servico.pasta_jogo, "--rotulo", "1.0.3", "--launcher", novo, "--versao", "0.5.6")
+
+    antigo = amb.launcher("--bandeja", exe=exe)
+    esperar(lambda: antigo.avaliar("patch.fase") == "launcher" or antigo.terminou(), 60,
+            "the update announced")
+    esperar(antigo.terminou, 30, "the old launcher ending after the update")
+    verificar(antigo.processo.returncode == 0, f"old launcher exit code {antigo.processo.returncode}")
+    esperar(lambda: os.path.exists(argumentos), 15, "the new launcher started")
+    verificar(open(argumentos).read().split() == ["--atualizado", "--bandeja"],
+              f"new launcher started with {open(argumentos).read().split()}")
+    verificar(sha256(exe) == sha256(novo), "the program file was not replaced by the published launcher")
+    verificar(sha256(exe + ".velho") == sha256(amb.launcher_exe), "the previous program file was not kept aside")
+    verificar(not os.path.exists(exe + ".novo"), "the download temporary was left behind")
+
+    # Withdraw the newer version so the restarted launcher stays.
+    servico.admin("publicar", servico.pasta_jogo, "--rotulo", "1.0.3", "--launcher", novo, "--versao", "0.5.5")
+    open(continuar, "w").close()
+    retomado = amb.launcher_existente(antigo)
+    esperar_rodape(retomado, "JOGO ATUALIZADO")
+    verificar(not janela_visivel(amb), "the launcher came back visible although it was hidden")
+    amb.capturar("1-atualizado-na-bandeja")
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("--launcher", required=True)
