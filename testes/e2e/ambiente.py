@@ -162,8 +162,11 @@ class Ambiente:
         except FileNotFoundError:
             return []
 
-    def capturar(self, estado):
-        """A screenshot of the whole screen, kept under build/ as an artifact."""
+    def capturar(self, estado, launcher=None):
+        """A screenshot of the whole screen, kept under build/ as an artifact.
+        With a launcher, once its page has painted what its script last did."""
+        if launcher is not None and not launcher.terminou():
+            launcher.pintado()
         os.makedirs(self.capturas, exist_ok=True)
         destino = os.path.join(self.capturas, f"e2e-{self.nome}-{estado}.png")
         subprocess.run(["import", "-window", "root", destino], env=self.env, check=True, timeout=30,
@@ -187,22 +190,18 @@ class Ambiente:
         self._launchers.append(l)
         return l
 
-    def launcher_existente(self, anterior, limite=30):
-        """The launcher that `anterior` started before it ended (a self-update):
-        same settings, same DevTools port, found by its program file."""
+    def launcher_existente(self, exe, porta_cdp, limite=30):
+        """A launcher this scenario did not start itself (one started by a
+        self-update), found by its program file; its page on `porta_cdp`."""
         def achar():
             for pid in filter(str.isdigit, os.listdir("/proc")):
                 try:
-                    ambiente = open(f"/proc/{pid}/environ", "rb").read()
-                    exe = os.readlink(f"/proc/{pid}/exe")
+                    if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(exe):
+                        return int(pid)
                 except OSError:
                     continue
-                marca = f"--remote-debugging-port={anterior.porta_cdp} ".encode()
-                if marca in ambiente and int(pid) != anterior.pid and "QtWebEngineProcess" not in exe \
-                        and os.path.basename(exe) == "QuorvintelLauncher":
-                    return int(pid)
-        pid = esperar(achar, limite, "the launcher started by the previous one")
-        l = Launcher(self, (), porta_cdp=anterior.porta_cdp, pid=pid)
+        pid = esperar(achar, limite, f"a launcher running {exe}")
+        l = Launcher(self, (), porta_cdp=porta_cdp, pid=pid)
         self._launchers.append(l)
         return l
 
@@ -307,6 +306,16 @@ class Launcher:
 
     def avaliar(self, script):
         return self.pagina.avaliar(script)
+
+    def pintado(self):
+        """Returns once the page has put its latest state on the screen: two
+        animation frames, then a moment for the window to be redrawn."""
+        try:
+            self.avaliar("Promise.race([new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))),"
+                         " new Promise(r => setTimeout(r, 1500))])")
+        except Exception:
+            pass  # the picture is taken all the same
+        time.sleep(0.4)
 
     def texto(self, id_):
         return self.avaliar(f"(document.getElementById({json.dumps(id_)}) || {{}}).textContent")

@@ -21,7 +21,7 @@ import urllib.request
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ambiente import Ambiente, Falha, esperar  # noqa: E402
+from ambiente import Ambiente, Falha, esperar, porta_livre  # noqa: E402
 from observar import Aberturas  # noqa: E402
 
 CENARIOS = {}
@@ -118,12 +118,15 @@ def botao_jogar(launcher):
 # Page actions, done the way the player does them: through the page's own
 # buttons and fields.
 
-def clicar_botao(launcher, texto):
+def clicar_botao(launcher, texto, depois=False):
+    """Clicks the visible button showing `texto`; `depois` clicks once this
+    call has returned (for a click that ends the page)."""
+    clique = "setTimeout(() => b.click(), 50)" if depois else "b.click()"
     achou = launcher.avaliar(f"""(() => {{
         const b = [...document.querySelectorAll('button')].find(b => b.textContent.trim() === {json.dumps(texto)}
                      && b.offsetParent !== null);
         if (!b) return false;
-        b.click();
+        {clique};
         return true;
     }})()""")
     verificar(achou, f"no visible button {texto!r} on the page")
@@ -175,7 +178,7 @@ def patch(amb):
     verificar(launcher.texto("pronto-sub") == "CLIQUE NA ENGRENAGEM", "hint under the footer")
     verificar(botao_jogar(launcher) == {"t": "SEM JOGO", "ativo": False}, f"play button {botao_jogar(launcher)}")
     verificar(launcher.texto("versao") == "LAUNCHER v0.5.5", f"subtitle {launcher.texto('versao')!r}")
-    amb.capturar("1-sem-pasta")
+    amb.capturar("1-sem-pasta", launcher)
     verificar(not os.path.exists(os.path.join(amb.pasta_dados, "patch_cache.json")),
               "a hash cache was written without a game")
 
@@ -188,14 +191,14 @@ def patch(amb):
     esperar_rodape(launcher, "JOGO ATUALIZADO")
     verificar(launcher.texto("pronto-sub") == "PATCH 1.0.3", f"footer right text {launcher.texto('pronto-sub')!r}")
     verificar(botao_jogar(launcher)["ativo"], "play button not ready")
-    amb.capturar("2-atualizado")
+    amb.capturar("2-atualizado", launcher)
     f = fases()
     verificar(f[:len(arquivos)] == ["verificando"] * len(arquivos) and "baixando" in f and f[-1] == "pronto",
               f"patch phases {f}")
     conferir_jogo(pasta, arquivos)
     verificar(amb.ler_json("launcher.json")["pasta"] == pasta, "the chosen folder was not saved")
     cache = conferir_cache(amb, pasta, arquivos)
-    clicar_botao(launcher, "X")  # the page's own close button
+    clicar_botao(launcher, "X", depois=True)  # the page's own close button
     esperar(launcher.terminou, 20, "the launcher ending after its close button")
     verificar(launcher.processo.returncode == 0, f"exit code {launcher.processo.returncode}")
 
@@ -236,7 +239,7 @@ def patch(amb):
     verificar(fases().count("baixando") >= 1, f"repair phases {fases()}")
     conferir_jogo(pasta, arquivos)
     conferir_cache(amb, pasta, arquivos)
-    amb.capturar("3-reparado")
+    amb.capturar("3-reparado", launcher)
 
 
 def processos_do_cliente(pasta):
@@ -285,7 +288,7 @@ def jogar(amb):
     esperar(lambda: not janela_visivel(amb), 10, "the window hidden while the game runs")
     esperar_rodape(launcher, "JOGO ABERTO", 10)
     verificar(launcher.texto("pronto-sub") == "BOM JOGO!", "footer right text while playing")
-    amb.capturar("1-jogando-escondido")
+    amb.capturar("1-jogando-escondido", launcher)
     esperar(lambda: not processos_do_cliente(pasta), 30, "the stand-in client ending")
     esperar(lambda: janela_visivel(amb), 10, "the window back after the game")
     esperar_rodape(launcher, "JOGO ATUALIZADO", 10)
@@ -301,7 +304,7 @@ def jogar(amb):
     esperar(lambda: processos_do_cliente(pasta), 15, "the stand-in game client running")
     esperar_rodape(launcher, "JOGO ABERTO", 10)
     verificar(janela_visivel(amb), "the window hid although hiding is off")
-    amb.capturar("2-jogo-aberto")
+    amb.capturar("2-jogo-aberto", launcher)
     esperar(lambda: not processos_do_cliente(pasta), 30, "the stand-in client ending")
     esperar_rodape(launcher, "JOGO ATUALIZADO", 10)
 
@@ -322,7 +325,7 @@ def sem_rede(amb):
     verificar(launcher.texto("pronto-sub") == "DÁ PARA JOGAR SEM ATUALIZAR", "footer right text")
     verificar(botao_jogar(launcher)["ativo"], "play not offered without the service")
     launcher.esperar_texto("txt-on", "SEM REDE", 15)
-    amb.capturar("1-sem-rede")
+    amb.capturar("1-sem-rede", launcher)
     clicar_botao(launcher, "▶ JOGAR")
     esperar(lambda: processos_do_cliente(pasta), 15, "the game client running without the service")
     esperar_rodape(launcher, "JOGO ABERTO", 10)
@@ -343,7 +346,7 @@ def instancia(amb):
     verificar(segundo.processo.returncode == 0, f"second start exit code {segundo.processo.returncode}")
     esperar(lambda: janela_visivel(amb), 10, "the first window shown again")
     verificar(not primeiro.terminou(), "the first launcher ended")
-    amb.capturar("1-trazida")
+    amb.capturar("1-trazida", primeiro)
 
 
 def mural(launcher):
@@ -379,7 +382,7 @@ def conta(amb):
     clicar_botao(launcher, "ENTRAR")
     launcher.esperar_texto("conta-nome", "DEMO", 20)
     verificar(launcher.avaliar("el('conta-fora').hidden && !el('conta-dentro').hidden"), "account box")
-    amb.capturar("1-conectado")
+    amb.capturar("1-conectado", launcher)
     salvo = amb.ler_json("launcher.json")
     verificar(salvo["conta"] == "demo" and salvo["chave"], f"account not stored: conta={salvo.get('conta')!r}")
     chaves = servico.consultar("SELECT COUNT(*) FROM chaves JOIN contas ON contas.id = chaves.conta_id "
@@ -395,7 +398,7 @@ def conta(amb):
                      "EVENTO | Evento de XP em dobro neste fim de semana!"):
         verificar(esperada in linhas, f"board line {esperada!r} missing from {linhas}")
     verificar(not any(l.startswith("DICA") for l in linhas), "login hint shown while logged in")
-    amb.capturar("2-mural")
+    amb.capturar("2-mural", launcher)
 
     print("== a new notice and a farm that stops, within one poll")
     antes = len(amb.notificacoes())
@@ -408,7 +411,7 @@ def conta(amb):
                     "two balloons")
     verificar(any("Chefe mundial" in n for n in novas), f"no balloon for the new notice: {novas}")
     verificar(any("FARM PAROU" in n for n in novas), f"no FARM PAROU balloon: {novas}")
-    amb.capturar("3-novo-aviso")
+    amb.capturar("3-novo-aviso", launcher)
 
     print("== logout")
     abrir_configuracoes(launcher)
@@ -416,7 +419,7 @@ def conta(amb):
     launcher.esperar_texto("conta-msg", "Você saiu da conta.", 20)
     salvo = amb.ler_json("launcher.json")
     verificar(salvo["conta"] == "" and salvo["chave"] == "", "account still stored after logout")
-    amb.capturar("4-saiu")
+    amb.capturar("4-saiu", launcher)
 
 
 @cenario
@@ -434,22 +437,25 @@ def autoatualizar(amb):
     real = os.path.join(amb._pasta("real"), "QuorvintelLauncher")
     shutil.copy2(amb.launcher_exe, real)
     # The published "new launcher" notes how it was started, waits for the
-    # test to withdraw the newer version, then becomes a launcher again.
+    # test to withdraw the newer version, then becomes a launcher again, with
+    # a DevTools port of its own (the old one may live on in inherited sockets).
     argumentos = os.path.join(amb.temp, "argumentos-do-novo")
     continuar = os.path.join(amb.temp, "continuar")
     novo = os.path.join(amb.temp, "novo", "QuorvintelLauncher")
     os.makedirs(os.path.dirname(novo))
+    porta_cdp = porta_livre()
     with open(novo, "w") as f:
         f.write(f"""#!/bin/sh
 printf '%s\\n' "$@" > '{argumentos}'
 i=0
 while [ ! -e '{continuar}' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done
+export QUORVINTEL_SWITCHES_EXTRAS='--remote-debugging-port={porta_cdp} --use-fake-device-for-media-stream'
 exec '{real}' "$@"
 """)
     servico.admin("publicar", servico.pasta_jogo, "--rotulo", "1.0.3", "--launcher", novo, "--versao", "0.5.6")
 
     antigo = amb.launcher("--bandeja", exe=exe)
-    esperar(lambda: antigo.avaliar("patch.fase") == "launcher" or antigo.terminou(), 60,
+    esperar(lambda: antigo.terminou() or antigo.avaliar("patch.fase") == "launcher", 60,
             "the update announced")
     esperar(antigo.terminou, 30, "the old launcher ending after the update")
     verificar(antigo.processo.returncode == 0, f"old launcher exit code {antigo.processo.returncode}")
@@ -463,10 +469,10 @@ exec '{real}' "$@"
     # Withdraw the newer version so the restarted launcher stays.
     servico.admin("publicar", servico.pasta_jogo, "--rotulo", "1.0.3", "--launcher", novo, "--versao", "0.5.5")
     open(continuar, "w").close()
-    retomado = amb.launcher_existente(antigo)
+    retomado = amb.launcher_existente(real, porta_cdp)
     esperar_rodape(retomado, "JOGO ATUALIZADO")
     verificar(not janela_visivel(amb), "the launcher came back visible although it was hidden")
-    amb.capturar("1-atualizado-na-bandeja")
+    amb.capturar("1-atualizado-na-bandeja", retomado)
 
 
 def main():
