@@ -144,8 +144,16 @@ class Ambiente:
         self.processos.iniciar([PYTHON_SISTEMA, "-m", "dbusmock", "--template", "notification_daemon",
                                 "-l", self.log_notificacoes], env=self.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A tray host: the launcher's tray icon registers there.
+        self.log_bandeja = os.path.join(self.temp, "bandeja.log")
+        self.processos.iniciar([PYTHON_SISTEMA, "-m", "dbusmock", "--template",
+                                os.path.join(os.path.dirname(os.path.abspath(__file__)), "bandeja_sni.py"),
+                                "-l", self.log_bandeja], env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         esperar(lambda: self._no_barramento("org.freedesktop.Notifications"), 15,
                 "the notification daemon on the session bus")
+        esperar(lambda: self._no_barramento("org.kde.StatusNotifierWatcher"), 15,
+                "the tray host on the session bus")
         esperar(lambda: self._no_barramento("org.freedesktop.secrets"), 15,
                 "the keyring on the session bus")
 
@@ -159,6 +167,15 @@ class Ambiente:
         try:
             with open(self.log_notificacoes, encoding="utf-8", errors="replace") as f:
                 return [l for l in f if " Notify " in l]
+        except FileNotFoundError:
+            return []
+
+    def itens_bandeja(self):
+        """Tray icons registered with the tray host (bus name or object path)."""
+        try:
+            with open(self.log_bandeja, encoding="utf-8", errors="replace") as f:
+                return [l.split("RegisterStatusNotifierItem", 1)[1].strip().strip('"')
+                        for l in f if "RegisterStatusNotifierItem" in l]
         except FileNotFoundError:
             return []
 
