@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <optional>
 
 #include "comum/json.hpp"
 #include "plataforma/qt/canal_pagina.hpp"
