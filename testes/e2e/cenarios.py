@@ -350,9 +350,14 @@ def instancia(amb):
 
 
 def mural(launcher):
-    return launcher.avaliar("""[...document.querySelectorAll('#mural-lista li')].map(li =>
-        [...li.children].filter(c => c.classList.contains('tag') || c.classList.contains('texto'))
-            .map(c => c.textContent).join(' | '))""")
+    """The board's lines as "TAG | text", with the HP/MP captions of a
+    farming character after a second " | "."""
+    return launcher.avaliar("""[...document.querySelectorAll('#mural-lista li')].map(li => {
+        const tag = li.querySelector('.tag'), texto = li.querySelector('.texto');
+        const proprio = texto ? [...texto.childNodes].filter(n => n.nodeType === 3).map(n => n.textContent).join('') : '';
+        const resto = texto ? texto.textContent.slice(proprio.length) : '';
+        return [tag ? tag.textContent : '', proprio].join(' | ') + (resto ? ' | ' + resto : '');
+    })""")
 
 
 @cenario
@@ -392,12 +397,15 @@ def conta(amb):
 
     esperar(lambda: any("Evento de XP em dobro" in l for l in mural(launcher)), 30, "the service's notices")
     linhas = mural(launcher)
-    for esperada in ("FARM | Arqueira (nv 87) · farmando · Caça automática",
-                     "FARM | Mago (nv 52) · parado · Inventário cheio",
+    for esperada in ("FARM | Arqueira (nv 87) · farmando · Caça automática | HP 86%MP 40%",
+                     "FARM | Mago (nv 52) · parado · Inventário cheio | HP 100%MP 12%",
                      "PRA VOCÊ | Seu personagem Mago recebeu um presente.",
                      "EVENTO | Evento de XP em dobro neste fim de semana!"):
         verificar(esperada in linhas, f"board line {esperada!r} missing from {linhas}")
     verificar(not any(l.startswith("DICA") for l in linhas), "login hint shown while logged in")
+    # Arqueira is in the demo party: the voice panel joins its room.
+    launcher.esperar_texto("voz-status", lambda t: "CONECTADO" in t, 30)
+    launcher.esperar_texto("voz-lista", lambda t: "ARQUEIRA" in t and "PALADINO" in t and "CLERICA" in t, 15)
     amb.capturar("2-mural", launcher)
 
     print("== a new notice and a farm that stops, within one poll")
@@ -406,7 +414,8 @@ def conta(amb):
     servico.admin("farm", "Arqueira", "--ativo", "nao", "--relatorio", "Sem poções")
     esperar(lambda: any("Chefe mundial às 20h <b>hoje</b>!" in l for l in mural(launcher)), 25,
             "the new notice on the board (one poll is 15 s)")
-    verificar("FARM | Arqueira (nv 87) · parado · Sem poções" in mural(launcher), f"board {mural(launcher)}")
+    verificar("FARM | Arqueira (nv 87) · parado · Sem poções | HP 86%MP 40%" in mural(launcher),
+              f"board {mural(launcher)}")
     if amb.itens_bandeja():
         novas = esperar(lambda: amb.notificacoes()[antes:] if len(amb.notificacoes()) >= antes + 2 else None,
                         10, "two balloons")
