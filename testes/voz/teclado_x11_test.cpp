@@ -123,7 +123,10 @@ TEST(TeclasX11, BotoesQueViramCodigo) {
 
 }  // namespace
 
+void manterServidorX();
+
 int main(int argc, char** argv) {
+    manterServidorX();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
