@@ -51,11 +51,14 @@ async function portaLivre() {
 // The reference service with one party of the given characters, each on an
 // account of its own; gives the base address and each character's key.
 async function servicoComParty(pasta, nomes) {
-  const admin = (...args) => execFileSync(SERVICO, [...args, '--dados', pasta], { input: 'senha-123\n' });
+  // Only conta-criar reads stdin (the password); writing to the others could
+  // meet a closed pipe.
+  const admin = (args, senha) => execFileSync(SERVICO, [...args, '--dados', pasta],
+    senha ? { input: senha + '\n' } : { stdio: ['ignore', 'pipe', 'pipe'] });
   for (const nome of nomes) {
-    admin('conta-criar', nome.toLowerCase());
-    admin('personagem-criar', nome.toLowerCase(), nome);
-    admin('grupo-entrar', 'party-1', nome);
+    admin(['conta-criar', nome.toLowerCase()], 'senha-123');
+    admin(['personagem-criar', nome.toLowerCase(), nome]);
+    admin(['grupo-entrar', 'party-1', nome]);
   }
   // The port is picked here and may be taken by someone else before the
   // service binds it: only its own "Servindo em" line proves it is ours.
