@@ -115,6 +115,18 @@ TEST(JsonLeitura, PrimeiroValorSoEUtf8Invalido) {
     EXPECT_EQ(par->texto(), "\xF0\x9F\x98\x80");
 }
 
+TEST(JsonLeitura, NumerosForaDoAlcance) {
+    // Too large for a double is refused; too small becomes zero.
+    for (const char* t : {"1e999", "-1e400", "123456789e308"}) EXPECT_FALSE(json::analisar(t).ok()) << t;
+    struct Caso { const char* texto; double valor; };
+    const Caso casos[] = {{"1e-999", 0.0}, {"-1e-400", -0.0}, {"0.0000001e-330", 0.0}, {"1e308", 1e308}};
+    for (const auto& c : casos) {
+        auto v = json::analisar(c.texto);
+        ASSERT_TRUE(v.ok()) << c.texto;
+        EXPECT_EQ(v->numero().valor, c.valor) << c.texto;
+    }
+}
+
 TEST(JsonLeitura, ProfundidadeLimitada) {
     std::string fundo(100000, '[');
     EXPECT_FALSE(json::analisar(fundo).ok());

@@ -1,5 +1,6 @@
 // JSON parser (RFC 8259) with a nesting limit. Invalid UTF-8 and lone
 // surrogate escapes inside strings are accepted and become U+FFFD.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -45,6 +46,27 @@ size_t sequenciaUtf8(std::string_view s, size_t i) {
     if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
     if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
     return n;
+}
+
+// Whether an out-of-range literal is too large (rather than too small) for a
+// double: its decimal exponent, digits before the point included, is positive.
+bool grandeDemais(std::string_view lit) {
+    size_t e = lit.find_first_of("eE");
+    long expoente = 0;
+    if (e != std::string_view::npos) {
+        size_t i = e + 1;
+        bool negativo = i < lit.size() && lit[i] == '-';
+        if (i < lit.size() && (lit[i] == '-' || lit[i] == '+')) ++i;
+        for (; i < lit.size(); ++i) expoente = std::min(expoente * 10 + (lit[i] - '0'), 100000L);
+        if (negativo) expoente = -expoente;
+    }
+    std::string_view mantissa = lit.substr(0, e);
+    if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+    size_t ponto = mantissa.find('.');
+    std::string_view inteira = mantissa.substr(0, ponto);
+    size_t primeiro = inteira.find_first_not_of('0');
+    long digitos = primeiro == std::string_view::npos ? 0 : long(inteira.size() - primeiro);
+    return expoente + digitos > 0;
 }
 
 class Leitor {
@@ -160,7 +182,10 @@ private:
         std::string_view lit = t_.substr(inicio, p_ - inicio);
         double d = 0;
         auto [fimNum, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), d);
-        if (ec == std::errc::result_out_of_range && std::abs(d) != HUGE_VAL) ec = {};  // underflow: keep 0
+        if (ec == std::errc::result_out_of_range && !grandeDemais(lit)) {
+            ec = {};  // underflow: the closest double is zero
+            d = lit[0] == '-' ? -0.0 : 0.0;
+        }
         if (ec != std::errc() || fimNum != lit.data() + lit.size()) return erro("número fora do alcance");
         return Valor(Numero{d, std::string(lit)});
     }
