@@ -124,6 +124,7 @@ Resultado<Resposta> enviar(const Pedido& pedido) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(pedido.limite.count()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    if (pedido.tamanhoBuffer > 0) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, pedido.tamanhoBuffer);
     if (pedido.metodo == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(pedido.corpo.size()));

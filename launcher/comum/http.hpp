@@ -42,6 +42,10 @@ struct Pedido {
     // as soon as it runs past it. Negative means no cap.
     int64_t maxCorpo = -1;
 
+    // Size of the receive buffer, so of the largest chunk handed over at once;
+    // zero leaves libcurl's own default.
+    long tamanhoBuffer = 0;
+
     // Streaming: called once with the final status code before any body byte
     // (also for an empty body). Returning false stops the exchange there,
     // which is not an error: the reply comes back with that status.

@@ -2,6 +2,11 @@
 
 #include "bandeja/janela.hpp"
 #include "comum/http.hpp"
+#include <memory>
+#include <thread>
+
+#include "atualizador/autoatualizar.hpp"
+#include "atualizador/patch.hpp"
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
 #include "main/estado.hpp"
@@ -47,7 +52,8 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Janela
     // procurarPasta: folder picker (config)
     // pedirStatus: server status (main)
     // jogar: game launch (main)
-    // iniciarPatch: patch run (atualizador)
+    auto atualizador = std::make_shared<Atualizador>(estado, p, sistema);
+    p.registrar("iniciarPatch", [atualizador](bool forcado) { iniciarPatch(atualizador, forcado); });
 }
 
 }  // namespace
@@ -85,7 +91,7 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     ponte::Ponte p(*janela);
     registrarLigacoes(p, estado, sistema, *janela);
 
-    // background task: remove the launcher left by a self-update (atualizador)
+    std::thread([&sistema] { limparLauncherVelho(sistema, disco::doSistema(), relogioReal()); }).detach();
     // background task: notice watcher (sessao)
     voz::RelogioReal relogioVoz;
     std::jthread tarefaRelogioVoz = voz::iniciarRelogioVoz(relogioVoz, [&p, &estado](std::string s) {

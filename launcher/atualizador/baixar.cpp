@@ -1,0 +1,103 @@
+#include "atualizador/baixar.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "atualizador/sha256.hpp"
+
+std::filesystem::path temporarioDe(const std::filesystem::path& destino) {
+    auto t = destino;
+    t += ".baixando";
+    return t;
+}
+
+namespace {
+
+// The temporary file of one download: written, hashed and counted together.
+struct Recepcao {
+    disco::Disco& d;
+    std::filesystem::path caminho;
+    int64_t tamanho;
+    const ProgressoDownload& progresso;
+    std::unique_ptr<disco::Gravacao> arquivo;
+    Sha256 hash;
+    int64_t recebidos = 0;
+
+    Status abrir() {
+        auto g = d.criar(caminho);
+        if (!g) return g.erro();
+        arquivo = std::move(*g);
+        return {};
+    }
+
+    Status receber(std::string_view pedaco) {
+        if (recebidos + int64_t(pedaco.size()) > tamanho) return Erro::simples(textoCorrompido);
+        if (auto st = arquivo->gravar(pedaco); !st) return st;
+        hash.adicionar(pedaco);
+        recebidos += int64_t(pedaco.size());
+        if (progresso) progresso(recebidos);
+        return {};
+    }
+
+    void descartar() {
+        if (!arquivo) return;
+        arquivo->fechar();
+        (void)d.remover(caminho);
+    }
+};
+
+}  // namespace
+
+Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::string& url,
+                     const std::filesystem::path& destino, const std::string&, int64_t tamanho,
+                     const std::string& sha256, const ProgressoDownload& progresso) {
+    if (auto st = d.criarPastas(destino.parent_path()); !st) return st;
+
+    Recepcao r{d, temporarioDe(destino), tamanho, progresso, nullptr, {}};
+    CorpoPatch corpo;
+    corpo.abrir = [&] { return r.abrir(); };
+    corpo.receber = [&](std::string_view p) { return r.receber(p); };
+    corpo.tamanhoBuffer = tamanhoBufferDownload;
+    if (auto st = pedir(cliente, url, corpo); !st) {
+        r.descartar();
+        return st;
+    }
+    if (!r.arquivo) return Erro::simples("o arquivo temporário não foi criado");
+
+    if (r.hash.hex() != sha256 || r.recebidos != tamanho) {
+        r.descartar();
+        return Erro::simples(textoCorrompido);
+    }
+    // Flushed before the rename, so a crash leaves the old file or the whole
+    // new one, never an empty target.
+    if (auto st = r.arquivo->sincronizar(); !st) {
+        r.descartar();
+        return st;
+    }
+    r.arquivo->fechar();
+    if (auto st = d.renomearSobre(r.caminho, destino); !st) {
+        (void)d.remover(r.caminho);
+        return errArquivoEmUso;
+    }
+    return {};
+}
+
+Resultado<std::string> hashArquivo(const std::filesystem::path& arquivo) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(arquivo.c_str(), "rb"), std::fclose);
+    if (!f) return Erro::simples("open " + arquivo.string() + ": " + std::strerror(errno));
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    std::vector<char> buf(tamanhoBufferDownload);
+    Sha256 h;
+    for (;;) {
+        size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        h.adicionar(std::string_view(buf.data(), n));
+        if (n < buf.size()) {
+            if (std::ferror(f.get())) return Erro::simples("read " + arquivo.string() + ": " + std::strerror(errno));
+            break;
+        }
+    }
+    return h.hex();
+}

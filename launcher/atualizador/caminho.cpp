@@ -1,0 +1,80 @@
+#include "atualizador/caminho.hpp"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool igualSemCaixa(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool ehNomeDeDispositivo(std::string_view base) {
+    static constexpr std::array<std::string_view, 6> fixos{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (auto n : fixos)
+        if (igualSemCaixa(base, n)) return true;
+    if (base.size() < 4) return false;
+    std::string_view prefixo = base.substr(0, 3), resto = base.substr(3);
+    if (!igualSemCaixa(prefixo, "COM") && !igualSemCaixa(prefixo, "LPT")) return false;
+    if (resto.size() == 1) return resto[0] >= '1' && resto[0] <= '9';
+    // The superscript digits one, two and three in UTF-8.
+    return resto == "\xC2\xB9" || resto == "\xC2\xB2" || resto == "\xC2\xB3";
+}
+
+// Windows opens a device for the bare name, with trailing spaces, and (on
+// some versions) with any extension; every such form is refused.
+bool ehDispositivo(std::string_view elemento) {
+    std::string_view base = elemento.substr(0, elemento.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    return ehNomeDeDispositivo(base);
+}
+
+// Windows drops trailing dots and spaces from a name, so such a name aliases
+// another one (and ".. " may climb like ".."). None is accepted.
+bool terminaAmbiguo(std::string_view elemento) {
+    if (elemento == "." || elemento == "..") return false;
+    return !elemento.empty() && (elemento.back() == '.' || elemento.back() == ' ');
+}
+
+std::vector<std::string_view> elementos(std::string_view s) {
+    std::vector<std::string_view> r;
+    size_t inicio = 0;
+    for (;;) {
+        size_t fim = s.find('/', inicio);
+        r.push_back(s.substr(inicio, fim - inicio));
+        if (fim == std::string_view::npos) return r;
+        inicio = fim + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho) {
+    if (caminho.empty() || caminho.find('\\') != std::string::npos) return std::nullopt;
+    if (caminho.front() == '/' || caminho.find(':') != std::string::npos) return std::nullopt;
+
+    std::vector<std::string_view> limpo;
+    for (std::string_view e : elementos(caminho)) {
+        if (ehDispositivo(e) || terminaAmbiguo(e)) return std::nullopt;
+        if (e.empty() || e == ".") continue;
+        if (e == "..") {
+            if (limpo.empty()) return std::nullopt;  // climbs out of the game folder
+            limpo.pop_back();
+            continue;
+        }
+        limpo.push_back(e);
+    }
+    if (limpo.empty()) return std::nullopt;
+
+    std::filesystem::path p = pasta;
+    for (auto e : limpo) p /= std::filesystem::path(std::string(e));
+    return p.lexically_normal();
+}

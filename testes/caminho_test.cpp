@@ -1,0 +1,88 @@
+#include "atualizador/caminho.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::filesystem::path pasta = "/jogos/ostravel";
+
+TEST(CaminhoSeguro, AcceptsPlainPathsInsideTheGameFolder) {
+    struct Caso {
+        const char* caminho;
+        const char* esperado;
+    } casos[] = {
+        {"system/x.dll", "/jogos/ostravel/system/x.dll"},
+        {"a/./b/../c.txt", "/jogos/ostravel/a/c.txt"},
+        {"a//b.txt", "/jogos/ostravel/a/b.txt"},
+        {"Data/Mapa 01.pak", "/jogos/ostravel/Data/Mapa 01.pak"},
+        {"console.log", "/jogos/ostravel/console.log"},
+        {"conx/auxiliar.txt", "/jogos/ostravel/conx/auxiliar.txt"},
+        {"COM0/LPT10", "/jogos/ostravel/COM0/LPT10"},
+        {".config/x", "/jogos/ostravel/.config/x"},
+        {"a/b/../../c", "/jogos/ostravel/c"},
+    };
+    for (const auto& c : casos) {
+        auto r = caminhoSeguro(pasta, c.caminho);
+        ASSERT_TRUE(r) << c.caminho;
+        EXPECT_EQ(*r, std::filesystem::path(c.esperado)) << c.caminho;
+    }
+}
+
+TEST(CaminhoSeguro, RefusesEveryPathThatCouldLeaveTheFolderOrAliasADevice) {
+    const char* recusados[] = {
+        "",                 // empty
+        "system\\x.dll",    // backslash
+        "..\\x.dll",
+        "/x.dll",           // absolute
+        "/etc/passwd",
+        "../x.dll",         // climbs out
+        "a/../../x.dll",
+        "..",
+        "a/..",             // the folder itself
+        ".",
+        "C:/x.dll",         // drive letter
+        "C:x.dll",
+        "x.dll:stream",     // alternate data stream
+        "a/b:$DATA",
+        "nul",              // devices, any case, with spaces or extensions
+        "Nul.txt",
+        "NUL .txt",
+        "con",
+        "CON ",
+        "prn.log",
+        "aux",
+        "com1/x.dll",
+        "LPT9",
+        "COM\xC2\xB9",
+        "lpt\xC2\xB3.bin",
+        "CONIN$",
+        "conout$.x",
+        "dir/nul.",
+        "x.dll.",           // names Windows would silently shorten
+        "x.dll ",
+        "pasta./x",
+        "... /x",
+        ".. /x",
+        "a/.../b",
+        "//servidor/share/x",
+    };
+    for (const char* c : recusados) EXPECT_FALSE(caminhoSeguro(pasta, c)) << '"' << c << '"';
+}
+
+TEST(CaminhoSeguro, NeverPointsOutsideTheFolder) {
+    // Whatever the mix of elements, an accepted path stays below the folder.
+    const char* partes[] = {"a", "..", ".", "", "b", "...", "c:d", "nul"};
+    for (const char* x : partes)
+        for (const char* y : partes)
+            for (const char* z : partes) {
+                std::string c = std::string(x) + "/" + y + "/" + z;
+                auto r = caminhoSeguro(pasta, c);
+                if (!r) continue;
+                auto rel = r->lexically_relative(pasta);
+                EXPECT_FALSE(rel.empty()) << c;
+                EXPECT_NE(*rel.begin(), "..") << c;
+                EXPECT_NE(rel, ".") << c;
+            }
+}
+
+}  // namespace
