@@ -1,12 +1,12 @@
 #include "main/inicio.hpp"
 
-#include "bandeja/janela.hpp"
-#include "comum/http.hpp"
 #include <memory>
 #include <thread>
 
 #include "atualizador/autoatualizar.hpp"
 #include "atualizador/patch.hpp"
+#include "bandeja/janela.hpp"
+#include "comum/http.hpp"
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
 #include "main/estado.hpp"
