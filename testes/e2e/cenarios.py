@@ -296,8 +296,10 @@ def jogar(amb):
     print("== hiding turned off in the settings")
     abrir_configuracoes(launcher)
     launcher.avaliar("el('op-esconder').checked = false")
-    clicar_botao(launcher, "SALVAR")
-    esperar(lambda: amb.ler_json("launcher.json")["esconder_ao_jogar"] is False, 10, "the setting saved")
+    fases = fases_patch(launcher)
+    clicar_botao(launcher, "SALVAR")  # saves, then checks the game again
+    esperar(lambda: fases()[-1:] == ["pronto"], 60, "the pass after saving")
+    verificar(amb.ler_json("launcher.json")["esconder_ao_jogar"] is False, "the setting was not saved")
     esperar_rodape(launcher, "JOGO ATUALIZADO")
     esperar(lambda: botao_jogar(launcher)["ativo"], 10, "the play button ready")
     clicar_botao(launcher, "▶ JOGAR")
@@ -339,6 +341,7 @@ def instancia(amb):
     primeiro = amb.launcher()
     primeiro.pagina  # loaded
     esperar(lambda: janela_visivel(amb), 15, "the first window")
+    esperar(amb.itens_bandeja, 15, "the tray icon registered with the tray host")
     clicar_botao(primeiro, "_")  # the page's hide button
     esperar(lambda: not janela_visivel(amb), 10, "the first window hidden")
     segundo = amb.launcher()
