@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "plataforma/bandeja.hpp"
 #include "plataforma/host_web.hpp"
 #include "plataforma/janela.hpp"
+#include "plataforma/seletor_pasta.hpp"
 #include "plataforma/teclado.hpp"
 
 // The main window with its page: one object, created once at start-up.
@@ -32,4 +34,10 @@ public:
     // The system-wide key and button watcher for push-to-talk; null where
     // the desktop offers none (push-to-talk is then unavailable).
     virtual std::unique_ptr<Teclado> criarTeclado() { return nullptr; }
+    // The notification-area icon of the main window; null where the desktop
+    // has none (the launcher then runs without tray and notifications).
+    virtual std::unique_ptr<IconeBandeja> criarIconeBandeja() { return nullptr; }
+    // The folder chooser, modal to the main window; null where the desktop
+    // has none (every choice then counts as cancelled).
+    virtual std::unique_ptr<SeletorPasta> criarSeletorPasta() { return nullptr; }
 };

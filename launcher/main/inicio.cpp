@@ -5,13 +5,18 @@
 
 #include "atualizador/autoatualizar.hpp"
 #include "atualizador/patch.hpp"
+#include "bandeja/bandeja.hpp"
 #include "bandeja/janela.hpp"
 #include "comum/http.hpp"
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
+#include "config/seletor.hpp"
 #include "main/estado.hpp"
+#include "main/jogo.hpp"
 #include "main/ponte.hpp"
+#include "main/status.hpp"
 #include "plataforma/desktop.hpp"
+#include "plataforma/processo.hpp"
 #include "plataforma/sistema.hpp"
 #include "voz/ligacoes_voz.hpp"
 #include "voz/relogio_voz.hpp"
@@ -26,7 +31,7 @@ const char* textoSemNavegador =
     "Depois abra o launcher de novo.";
 
 // The fourteen page bindings, registered in this order.
-void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, JanelaWeb& janela) {
+void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Desktop& desktop, JanelaWeb& janela) {
     p.registrar("arrastar", [&janela] { janela.arrastar(); });
     p.registrar("minimizar", [&janela, &estado] { esconderJanela(estado, janela); });
     p.registrar("fechar", [&janela] { janela.fechar(); });
@@ -49,9 +54,12 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Janela
         return voz::salvarVoz(estado, estado.teclaFalar, mic, modo, tecla, volume);
     });
     // sairConta: logout (sessao)
-    // procurarPasta: folder picker (config)
-    // pedirStatus: server status (main)
-    // jogar: game launch (main)
+    p.registrar("procurarPasta", [seletor = std::shared_ptr<SeletorPasta>(desktop.criarSeletorPasta())](
+                                     std::string atual) { return procurarPasta(seletor.get(), atual); });
+    p.registrar("pedirStatus", [&p] { pedirStatus(p); });
+    p.registrar("jogar", [&estado, &janela, abridor = std::shared_ptr<AbridorProgramas>(abridorDoSistema())] {
+        return jogar(estado, janela, *abridor);
+    });
     auto atualizador = std::make_shared<Atualizador>(estado, p, sistema);
     p.registrar("iniciarPatch", [atualizador](bool forcado) { iniciarPatch(atualizador, forcado); });
 }
@@ -84,12 +92,15 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
         return 0;
     }
 
-    // tray icon: created here, before the window may be hidden (bandeja)
+    // The tray exists before the window may hide, so there is a way back.
+    auto iconeBandeja = desktop.criarIconeBandeja();
+    Bandeja bandeja(iconeBandeja.get(), *janela, estado);
+    bandeja.criar();
 
     if (sw.bandeja) esconderJanela(estado, *janela);
 
     ponte::Ponte p(*janela);
-    registrarLigacoes(p, estado, sistema, *janela);
+    registrarLigacoes(p, estado, sistema, desktop, *janela);
 
     std::thread([&sistema] { limparLauncherVelho(sistema, disco::doSistema(), relogioReal()); }).detach();
     // background task: notice watcher (sessao)
@@ -114,6 +125,6 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
 
     janela->rodar();
     estado.guardaVoz->encerrar();
-    // tray icon removed here (bandeja)
+    bandeja.remover();
     return 0;
 }

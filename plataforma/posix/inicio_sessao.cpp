@@ -1,8 +1,11 @@
 #include "plataforma/posix/inicio_sessao.hpp"
 
+#include "plataforma/autostart.hpp"
+
 namespace inicioSessao {
 
-// Nothing is registered yet: the entry file is still to be written.
-Status aplicar(bool, const std::filesystem::path&, const std::filesystem::path&) { return {}; }
+Status aplicar(bool ligar, const std::filesystem::path& pastaConfig, const std::filesystem::path& executavel) {
+    return autostart::definir(pastaConfig, executavel, ligar);
+}
 
 }  // namespace inicioSessao

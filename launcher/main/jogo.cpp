@@ -1,0 +1,53 @@
+#include "main/jogo.hpp"
+
+#include <filesystem>
+#include <memory>
+
+#include "bandeja/janela.hpp"
+#include "config/config.hpp"
+#include "main/chamadas_pagina.hpp"
+#include "main/estado.hpp"
+#include "plataforma/desktop.hpp"
+#include "plataforma/processo.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs on the UI thread once the client has ended.
+void jogoTerminou(Estado& estado, JanelaWeb& janela) {
+    if (estado.lerConfig([](const Config& c) { return c.EsconderAoJogar; })) mostrarJanela(estado, janela);
+    janela.avaliar(pagina::jogoFechou());
+    estado.filaDespertar.sinalizar();
+}
+
+}  // namespace
+
+Resultado<std::string> jogar(Estado& estado, JanelaWeb& janela, AbridorProgramas& abridor,
+                             const IniciarTarefa& iniciarTarefa) {
+    auto [pasta, esconder] = estado.lerConfig([](const Config& c) {
+        return std::pair{fs::path(c.Pasta), c.EsconderAoJogar};
+    });
+    if (!jogoExiste(pasta)) return errSimples(msgSemJogo);
+    if (estado.patchRodando.load() == 1) return errSimples(msgPatchRodando);
+
+    fs::path trabalho = pasta / "system";
+    auto processo = abridor.abrirComoDuploClique(trabalho / "qz.exe", trabalho);
+    if (!processo) {
+        if (processo.erro().eh(errCancelado)) return errSimples(msgAdministrador);
+        return errSimples(msgNaoAbriu + processo.erro().texto());
+    }
+
+    if (esconder) {
+        janela.esconder();
+        estado.janelaEscondida = 1;
+    }
+    // The task owns the process: it waits for it and releases it.
+    std::shared_ptr<Processo> dono = std::move(processo.valor());
+    iniciarTarefa([dono, &estado, &janela]() mutable {
+        dono->esperar();
+        dono.reset();
+        janela.despachar([&estado, &janela] { jogoTerminou(estado, janela); });
+    });
+    return std::string("ok");
+}

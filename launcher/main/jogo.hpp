@@ -1,0 +1,24 @@
+#pragma once
+// Starting the game client from the play button.
+#include <string>
+
+#include "comum/resultado.hpp"
+#include "main/tarefa.hpp"
+
+class JanelaWeb;
+class AbridorProgramas;
+struct Estado;
+
+inline constexpr const char* msgSemJogo = "Não achei system\\qz.exe na pasta do jogo. Confira em Configurações.";
+inline constexpr const char* msgPatchRodando = "Aguarde a atualização terminar.";
+inline constexpr const char* msgAdministrador =
+    "O jogo precisa da permissão de administrador. Clique em Sim no aviso do Windows.";
+inline constexpr const char* msgNaoAbriu = "O Windows não deixou abrir o qz.exe: ";
+
+// Starts "system/qz.exe" of the game folder (UI thread). Hides the window
+// while the game runs when the player asked for it, and starts one task that
+// waits for the client; when it ends, the UI thread shows the window again
+// (if the setting is on by then), tells the page "jogoFechou()" and wakes the
+// notice watcher. Gives "ok" or a message for the player.
+Resultado<std::string> jogar(Estado& estado, JanelaWeb& janela, AbridorProgramas& abridor,
+                             const IniciarTarefa& iniciarTarefa = tarefaSolta);

@@ -1,0 +1,29 @@
+#include "main/status.hpp"
+
+#include "comum/http.hpp"
+#include "main/chamadas_pagina.hpp"
+#include "main/ponte.hpp"
+
+namespace {
+
+json::Objeto falhou() { return {{"ok", false}}; }
+
+}  // namespace
+
+json::Objeto buscarStatus(const OpcoesStatus& opcoes) {
+    http::Pedido pedido;
+    pedido.endereco = opcoes.endereco.empty() ? http::enderecoServico() + "/status.php" : opcoes.endereco;
+    pedido.limite = opcoes.limite;
+    auto r = http::enviar(pedido);
+    // The status code is not examined: an error page that is a JSON object still counts.
+    if (!r) return falhou();
+    auto v = json::analisarPrimeiro(r->corpo);
+    if (!v || !v->ehObjeto()) return falhou();
+    json::Objeto o = std::move(v->objeto());
+    o["ok"] = true;
+    return o;
+}
+
+void pedirStatus(ponte::Ponte& p, const OpcoesStatus& opcoes, const IniciarTarefa& iniciarTarefa) {
+    iniciarTarefa([&p, opcoes] { p.chamarPagina(pagina::mostrarStatus(buscarStatus(opcoes))); });
+}

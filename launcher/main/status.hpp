@@ -1,0 +1,26 @@
+#pragma once
+// Whether the service's login and game servers are up, for the page's header.
+#include <chrono>
+#include <string>
+
+#include "comum/json_valor.hpp"
+#include "main/tarefa.hpp"
+
+namespace ponte {
+class Ponte;
+}
+
+inline constexpr std::chrono::milliseconds limiteStatus{8000};
+
+struct OpcoesStatus {
+    std::string endereco;                      // the status endpoint; empty: the service's own
+    std::chrono::milliseconds limite = limiteStatus;  // the whole query, body included
+};
+
+// One query with a client of its own. The reply's members (when the body is a
+// JSON object) plus "ok": true; after any failure, only "ok": false.
+json::Objeto buscarStatus(const OpcoesStatus& opcoes = {});
+
+// The binding: every call runs its own query on a task of its own and ends in
+// one page call "mostrarStatus(...)", in the order the queries finish.
+void pedirStatus(ponte::Ponte& p, const OpcoesStatus& opcoes = {}, const IniciarTarefa& iniciarTarefa = tarefaSolta);

@@ -1,0 +1,102 @@
+#include "plataforma/processo.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessoPosix : public Processo {
+public:
+    explicit ProcessoPosix(pid_t pid) : pid_(pid) {}
+
+    void esperar() override {
+        if (esperado_) return;
+        int st = 0;
+        while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
+        esperado_ = true;
+    }
+
+private:
+    pid_t pid_;
+    bool esperado_ = false;
+};
+
+// A Windows program starts with the "MZ" of its DOS header.
+bool ehProgramaWindows(const fs::path& arquivo) {
+    int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char cab[2] = {};
+    ssize_t n = ::read(fd, cab, 2);
+    ::close(fd);
+    return n == 2 && cab[0] == 'M' && cab[1] == 'Z';
+}
+
+// The first executable "wine" on the search path, or empty.
+fs::path acharWine() {
+    const char* caminho = std::getenv("PATH");
+    std::string lista = caminho ? caminho : "/usr/local/bin:/usr/bin:/bin";
+    size_t ini = 0;
+    while (ini <= lista.size()) {
+        size_t fim = lista.find(':', ini);
+        if (fim == std::string::npos) fim = lista.size();
+        std::string pasta = lista.substr(ini, fim - ini);
+        if (!pasta.empty() && pasta.front() == '/') {
+            fs::path p = fs::path(pasta) / "wine";
+            if (::access(p.c_str(), X_OK) == 0) return p;
+        }
+        ini = fim + 1;
+    }
+    return {};
+}
+
+Erro erroDoSistema(int codigo) { return Erro::simples(std::strerror(codigo)); }
+
+class AbridorPosix : public AbridorProgramas {
+public:
+    Resultado<std::unique_ptr<Processo>> abrirComoDuploClique(const fs::path& arquivo, const fs::path& pasta) override {
+        std::vector<std::string> args;
+        if (fs::path wine; ehProgramaWindows(arquivo) && !(wine = acharWine()).empty()) args.push_back(wine);
+        args.push_back(arquivo);
+
+        posix_spawn_file_actions_t acoes;
+        posix_spawnattr_t attr;
+        posix_spawn_file_actions_init(&acoes);
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_addchdir_np(&acoes, pasta.c_str());
+        // The child starts with default signal handling and nothing blocked,
+        // whatever the launcher's toolkit did to its own.
+        sigset_t todos, nenhum;
+        sigfillset(&todos);
+        sigemptyset(&nenhum);
+        posix_spawnattr_setsigdefault(&attr, &todos);
+        posix_spawnattr_setsigmask(&attr, &nenhum);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int r = ::posix_spawn(&pid, argv[0], &acoes, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&acoes);
+        posix_spawnattr_destroy(&attr);
+        if (r != 0) return erroDoSistema(r);
+        return std::unique_ptr<Processo>(std::make_unique<ProcessoPosix>(pid));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<AbridorProgramas> abridorDoSistema() { return std::make_unique<AbridorPosix>(); }

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "host_registro.hpp"
+#include "main/estado.hpp"
+#include "main/jogo.hpp"
+#include "pasta_temporaria.hpp"
+#include "plataforma/teste/abridor_falso.hpp"
+#include "tarefas_teste.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct JogoTeste : ::testing::Test {
+    PastaTemporaria tmp;
+    Estado estado;
+    HostRegistro host;
+    AbridorFalso processos;
+    TarefasTeste tarefas;
+
+    void SetUp() override {
+        tmp.escrever("jogo/system/qz.exe", "x");
+        estado.configAtual.Pasta = (tmp.raiz / "jogo").string();
+        estado.configAtual.EsconderAoJogar = true;
+    }
+    Resultado<std::string> jogar() { return ::jogar(estado, host, processos, tarefas.iniciar()); }
+    // Ends started client `i`, waits for its task and runs what it dispatched.
+    void terminarJogo(size_t i) {
+        processos.processos.at(i)->terminar();
+        tarefas.juntar();
+        host.drenar();
+    }
+};
+
+TEST_F(JogoTeste, RecusasAntesDeAbrir) {
+    fs::create_directories(tmp.raiz / "pasta_qz/system/qz.exe");
+    struct Caso {
+        const char* nome;
+        std::string pasta;
+        bool patch;
+        const char* msg;
+    };
+    const Caso casos[] = {
+        {"pasta vazia", "", false, msgSemJogo},
+        {"sem cliente", (tmp.raiz / "nada").string(), false, msgSemJogo},
+        {"qz.exe é pasta", (tmp.raiz / "pasta_qz").string(), false, msgSemJogo},
+        {"sem cliente durante patch", (tmp.raiz / "nada").string(), true, msgSemJogo},
+        {"patch rodando", (tmp.raiz / "jogo").string(), true, msgPatchRodando},
+    };
+    for (const auto& c : casos) {
+        estado.configAtual.Pasta = c.pasta;
+        estado.patchRodando = c.patch ? 1 : 0;
+        auto r = jogar();
+        ASSERT_FALSE(r.ok()) << c.nome;
+        EXPECT_EQ(r.erro().texto(), c.msg) << c.nome;
+    }
+    EXPECT_TRUE(processos.aberturas.empty());
+    EXPECT_TRUE(host.eventos.empty());
+    EXPECT_EQ(estado.janelaEscondida, 0);
+}
+
+TEST_F(JogoTeste, FalhaAoAbrirDeixaAJanelaComoEstava) {
+    const std::pair<Erro, std::string> casos[] = {
+        {Erro::simples("Permission denied"), "O Windows não deixou abrir o qz.exe: Permission denied"},
+        {errCancelado.comPrefixo("ShellExecuteExW: "), msgAdministrador},
+    };
+    for (const auto& [erro, msg] : casos) {
+        processos.erro = erro;
+        auto r = jogar();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.erro().texto(), msg);
+    }
+    EXPECT_TRUE(host.eventos.empty());
+    EXPECT_TRUE(tarefas.threads.empty());
+    EXPECT_TRUE(host.visivel);
+}
+
+TEST_F(JogoTeste, EscondeDuranteOJogoEVoltaNoFim) {
+    auto r = jogar();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, "ok");
+    ASSERT_EQ(processos.aberturas.size(), 1u);
+    EXPECT_EQ(processos.aberturas[0].arquivo, tmp.raiz / "jogo/system/qz.exe");
+    EXPECT_EQ(processos.aberturas[0].pasta, tmp.raiz / "jogo/system");
+    EXPECT_FALSE(host.visivel);
+    EXPECT_EQ(estado.janelaEscondida, 1);
+    host.drenar();
+    EXPECT_EQ(host.eventos, std::vector<std::string>{"esconder"});
+    EXPECT_FALSE(estado.filaDespertar.tentarTirar());
+
+    terminarJogo(0);
+    EXPECT_EQ(host.eventos, (std::vector<std::string>{"esconder", "mostrar", "jogoFechou()"}));
+    EXPECT_TRUE(host.visivel);
+    EXPECT_EQ(estado.janelaEscondida, 0);
+    EXPECT_TRUE(estado.filaDespertar.tentarTirar());
+}
+
+TEST_F(JogoTeste, SemEsconderAJanelaNuncaMuda) {
+    estado.configAtual.EsconderAoJogar = false;
+    ASSERT_TRUE(jogar().ok());
+    terminarJogo(0);
+    EXPECT_EQ(host.eventos, std::vector<std::string>{"jogoFechou()"});
+    EXPECT_TRUE(estado.filaDespertar.tentarTirar());
+}
+
+TEST_F(JogoTeste, OpcaoDesligadaDuranteOJogoDeixaEscondida) {
+    ASSERT_TRUE(jogar().ok());
+    estado.configAtual.EsconderAoJogar = false;
+    terminarJogo(0);
+    EXPECT_EQ(host.eventos, (std::vector<std::string>{"esconder", "jogoFechou()"}));
+    EXPECT_FALSE(host.visivel);
+    EXPECT_EQ(estado.janelaEscondida, 1);
+}
+
+TEST_F(JogoTeste, CadaClienteTemSuaEspera) {
+    estado.configAtual.EsconderAoJogar = false;
+    ASSERT_TRUE(jogar().ok());
+    ASSERT_TRUE(jogar().ok());
+    processos.processos.at(1)->terminar();
+    while (host.pendentes() == 0) std::this_thread::yield();
+    host.drenar();
+    EXPECT_EQ(host.eventos, std::vector<std::string>{"jogoFechou()"});
+    terminarJogo(0);
+    EXPECT_EQ(host.eventos, (std::vector<std::string>{"jogoFechou()", "jogoFechou()"}));
+}
+
+// The real start, with a stand-in client script.
+struct JogoRealTeste : JogoTeste {
+    std::unique_ptr<AbridorProgramas> sistema = abridorDoSistema();
+
+    fs::path clienteScript(const std::string& corpo) {
+        auto p = tmp.escrever("jogo/system/qz.exe", "#!/bin/sh\n" + corpo + "\n");
+        ::chmod(p.c_str(), 0755);
+        return p;
+    }
+    Resultado<std::string> jogarReal() { return ::jogar(estado, host, *sistema, tarefas.iniciar()); }
+};
+
+TEST_F(JogoRealTeste, ClienteRodaNaSuaPastaEOFimChegaAPagina) {
+    clienteScript("pwd > onde.txt; sleep 0.3");
+    ASSERT_TRUE(jogarReal().ok());
+    EXPECT_FALSE(host.visivel);
+    tarefas.juntar();
+    host.drenar();
+    EXPECT_EQ(host.eventos, (std::vector<std::string>{"esconder", "mostrar", "jogoFechou()"}));
+    std::ifstream onde(tmp.raiz / "jogo/system/onde.txt");
+    std::string pwd;
+    std::getline(onde, pwd);
+    EXPECT_EQ(fs::path(pwd), fs::canonical(tmp.raiz / "jogo/system"));
+}
+
+TEST_F(JogoRealTeste, InicioQueFalhaTrazOTextoDoSistema) {
+    struct Caso {
+        const char* conteudo;
+        mode_t modo;
+        const char* msg;
+    };
+    const Caso casos[] = {
+        {"#!/bin/sh\nexit 0\n", 0644, "O Windows não deixou abrir o qz.exe: Permission denied"},
+        {"\x7f" "ELF lixo", 0755, "O Windows não deixou abrir o qz.exe: Exec format error"},
+    };
+    for (const auto& c : casos) {
+        auto p = tmp.escrever("jogo/system/qz.exe", c.conteudo);
+        ::chmod(p.c_str(), c.modo);
+        auto r = jogarReal();
+        ASSERT_FALSE(r.ok()) << c.msg;
+        EXPECT_EQ(r.erro().texto(), c.msg);
+    }
+    EXPECT_TRUE(host.eventos.empty());
+    EXPECT_TRUE(host.visivel);
+}
+
+TEST_F(JogoRealTeste, ProgramaWindowsPassaPeloWine) {
+    // A stand-in "wine" first on the search path records what it was given.
+    auto wine = tmp.escrever("bin/wine", "#!/bin/sh\necho \"$@\" > \"" + (tmp.raiz / "wine.txt").string() + "\"\n");
+    ::chmod(wine.c_str(), 0755);
+    std::string antigo = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", ((tmp.raiz / "bin").string() + ":" + antigo).c_str(), 1);
+    tmp.escrever("jogo/system/qz.exe", "MZ\x90\x00 programa");
+    auto r = jogarReal();
+    ::setenv("PATH", antigo.c_str(), 1);
+    ASSERT_TRUE(r.ok()) << r.erro().texto();
+    tarefas.juntar();
+    std::ifstream saida(tmp.raiz / "wine.txt");
+    std::string linha;
+    std::getline(saida, linha);
+    EXPECT_EQ(linha, (tmp.raiz / "jogo/system/qz.exe").string());
+}
+
+}  // namespace
