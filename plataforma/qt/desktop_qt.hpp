@@ -25,6 +25,8 @@ public:
     std::unique_ptr<JanelaWeb> criarJanela(const OpcoesJanela& opcoes) override;
     void aviso(const std::string& texto) override;
     std::unique_ptr<Teclado> criarTeclado() override;
+    std::unique_ptr<IconeBandeja> criarIconeBandeja() override;   // bandeja_qt.cpp
+    std::unique_ptr<SeletorPasta> criarSeletorPasta() override;   // seletor_qt.cpp
 
     QApplication& aplicacao();
     // The window made by `criarJanela` while it lives (not owned), else null.
