@@ -25,6 +25,9 @@ falhar() { echo "FALHOU: $*" >&2; exit 1; }
 
 # Settings and browser profile go to the temporary folder only.
 export XDG_CONFIG_HOME=$temp/config
+# A session folder of its own: launchers of other tests are other sessions.
+export XDG_RUNTIME_DIR=$temp/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 openbox >/dev/null 2>&1 &
 pids+=($!)
@@ -99,6 +102,8 @@ for _ in $(seq 1 40); do
 done
 [ -n "$escondida" ] || falhar "the page's hide button did not hide the window"
 kill -0 "$pid" 2>/dev/null || falhar "hiding ended the launcher"
+# Only one launcher runs at a time: the next start would call this one instead.
+kill "$pid"; wait "$pid" 2>/dev/null || true
 
 echo "== without the browser's helper process"
 QTWEBENGINE_PROCESS_PATH=/nao/existe/QtWebEngineProcess "$launcher" >"$temp/saida2.txt" 2>&1 &
