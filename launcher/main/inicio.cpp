@@ -1,5 +1,7 @@
 #include "main/inicio.hpp"
 
+#include <cstdlib>
+
 #include <memory>
 #include <thread>
 
@@ -64,6 +66,15 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Deskto
     p.registrar("iniciarPatch", [atualizador](bool forcado) { iniciarPatch(atualizador, forcado); });
 }
 
+// The process ends here, without unwinding: background tasks (a download, a
+// login, a game waiter) may still hold references to the window, the bridge
+// and the shared state, and nothing waits for them. Destroying those objects
+// under a running task would be a use-after-free, so none is destroyed.
+[[noreturn]] void encerrarSemEsperar(JanelaWeb& janela) {
+    janela.esconder();
+    std::_Exit(0);
+}
+
 }  // namespace
 
 Switches lerSwitches(const std::vector<std::string>& argumentos) {
@@ -126,5 +137,5 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     janela->rodar();
     estado.guardaVoz->encerrar();
     bandeja.remover();
-    return 0;
+    encerrarSemEsperar(*janela);
 }

@@ -20,5 +20,7 @@ inline constexpr const char* switchesNavegador =
     "--disable-background-timer-throttling --disable-renderer-backgrounding "
     "--disable-backgrounding-occluded-windows --disable-features=WebRtcHideLocalIpsWithMdns";
 
-// Runs the launcher until it quits; gives the process's exit code (always 0).
+// Runs the launcher until it quits. A refused start or a missing web view
+// returns 0; a launcher that ran ends the process itself, with code 0,
+// without waiting for its background tasks.
 int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, Sistema& sistema);
