@@ -1,8 +1,11 @@
 #pragma once
 // Values shared between the UI thread and background tasks, each with its guard.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "comum/fila_despertar.hpp"
 #include "config/config.hpp"
@@ -19,6 +22,9 @@ struct Estado {
     TeclaFalar teclaFalar;            // push-to-talk key and its two flags (atomics)
     // Closed at shutdown: voice relay tasks still running then touch nothing.
     std::shared_ptr<voz::Guarda> guardaVoz = std::make_shared<voz::Guarda>();
+    // Farm row id -> farming, as the last good notice poll saw it; none after
+    // start, login and forgetting the account. Guarded by travaConfig.
+    std::optional<std::map<int64_t, bool>> fazendaAnterior;
 
     // A copy of one settings field taken under the lock.
     template <class F>
