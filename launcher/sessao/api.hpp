@@ -29,7 +29,10 @@ inline constexpr size_t limiteResposta = 1 << 20;
 class ClienteAPI {
 public:
     // `servico` is the web host's base address ("https://host", no path).
-    ClienteAPI(std::string servico, Estado& estado, Cofre& cofre) : servico_(std::move(servico)), estado_(estado), cofre_(cofre) {}
+    ClienteAPI(std::string servico, Estado& estado, Cofre& cofre)
+        : servico_(std::move(servico)), estado_(estado), cofre_(cofre) {
+        while (!servico_.empty() && servico_.back() == '/') servico_.pop_back();
+    }
 
     // One request: POST with the encoded form when one is given (even an
     // empty one), GET otherwise. The HTTP status is not looked at. Must not be

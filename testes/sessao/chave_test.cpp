@@ -51,7 +51,7 @@ TEST(ChaveProtegida, SemServicoDeSegredosNaoProtege) {
 
 TEST(ChaveProtegida, FormasGuardadasQueNaoSeLeem) {
     CofreFalso cofre;
-    const std::string boa = protegerChave(cofre, "chave-da-conta");
+    const std::string boa = protegerChave(cofre, "chave-da-conta1");
     std::string bloco = *base64::decodificar(boa);
     auto alterado = [&](size_t i) {
         std::string b = bloco;

@@ -35,10 +35,14 @@ struct RespostaAPI {
 class ServidorAPI {
 public:
     ServidorAPI() {
+        // One request per connection, so stopping never waits on an idle keep-alive.
+        srv_.set_keep_alive_max_count(1);
         srv_.Get("/launcher_api.php", [this](const auto& q, auto& r) { atender(q, r); });
         srv_.Post("/launcher_api.php", [this](const auto& q, auto& r) { atender(q, r); });
         porta_ = srv_.bind_to_any_port("127.0.0.1");
         fio_ = std::thread([this] { srv_.listen_after_bind(); });
+        // `stop` is a no-op until the accept loop runs, so wait for it.
+        while (!srv_.is_running()) std::this_thread::yield();
     }
     ~ServidorAPI() {
         srv_.stop();
