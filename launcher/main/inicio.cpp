@@ -17,9 +17,14 @@
 #include "main/jogo.hpp"
 #include "main/ponte.hpp"
 #include "main/status.hpp"
+#include "plataforma/cofre.hpp"
 #include "plataforma/desktop.hpp"
 #include "plataforma/processo.hpp"
 #include "plataforma/sistema.hpp"
+#include "sessao/avisos.hpp"
+#include "sessao/chave.hpp"
+#include "sessao/conta.hpp"
+#include "sessao/sessao.hpp"
 #include "voz/ligacoes_voz.hpp"
 #include "voz/relogio_voz.hpp"
 #include "voz/retransmissao.hpp"
@@ -33,7 +38,8 @@ const char* textoSemNavegador =
     "Depois abra o launcher de novo.";
 
 // The fourteen page bindings, registered in this order.
-void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Desktop& desktop, JanelaWeb& janela) {
+void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Desktop& desktop, JanelaWeb& janela,
+                       sessao::Sessao& conta) {
     p.registrar("arrastar", [&janela] { janela.arrastar(); });
     p.registrar("minimizar", [&janela, &estado] { esconderJanela(estado, janela); });
     p.registrar("fechar", [&janela] { janela.fechar(); });
@@ -41,12 +47,19 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Deskto
     p.registrar("salvarConfig", [&estado, &sistema](std::string pasta, bool esconder, bool avisos, bool iniciar) {
         return ligacao::salvarConfig(estado, sistema, pasta, esconder, avisos, iniciar);
     });
-    // entrar: account login (sessao)
+    p.registrar("entrar", [&conta](std::string login, std::string senha) {
+        sessao::entrar(conta, std::move(login), std::move(senha));
+    });
     p.registrar("vozChamar", [&p, &estado](std::string acao, voz::Campos campos) {
         voz::Retransmissao r;
         r.servico = http::enderecoServico();
         auto guarda = estado.guardaVoz;
-        // TODO(voz): read the stored key once the account unit is wired here.
+        r.lerChave = [guarda, &conta]() -> std::optional<std::string> {
+            std::string guardada;
+            if (!guarda->executar([&] { guardada = conta.estado.lerConfig([](const Config& c) { return c.Chave; }); }))
+                return std::nullopt;
+            return sessao::abrirChave(conta.cofre, guardada);
+        };
         voz::vozChamar(r, [guarda, &p](std::string s) {
             guarda->executar([&] { p.chamarPagina(std::move(s)); });
         }, std::move(acao), std::move(campos));
@@ -55,7 +68,7 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Deskto
     p.registrar("salvarVoz", [&estado](std::string mic, std::string modo, std::string tecla, int64_t volume) {
         return voz::salvarVoz(estado, estado.teclaFalar, mic, modo, tecla, volume);
     });
-    // sairConta: logout (sessao)
+    p.registrar("sairConta", [&conta] { sessao::sairConta(conta); });
     p.registrar("procurarPasta", [seletor = std::shared_ptr<SeletorPasta>(desktop.criarSeletorPasta())](
                                      std::string atual) { return procurarPasta(seletor.get(), atual); });
     p.registrar("pedirStatus", [&p] { pedirStatus(p); });
@@ -111,10 +124,16 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     if (sw.bandeja) esconderJanela(estado, *janela);
 
     ponte::Ponte p(*janela);
-    registrarLigacoes(p, estado, sistema, desktop, *janela);
+    // Account and notice tasks may outlive this function (the process ends
+    // without waiting for them), so their session and the secret store live
+    // as long as the process; the voice guard also stops them at shutdown.
+    auto* conta = new sessao::Sessao(estado, *cofreDoSistema().release(), p, http::enderecoServico());
+    conta->usarGuarda(estado.guardaVoz);
+    conta->balao = [&bandeja](const std::string& titulo, const std::string& texto) { bandeja.balao(titulo, texto); };
+    registrarLigacoes(p, estado, sistema, desktop, *janela, *conta);
 
     std::thread([&sistema] { limparLauncherVelho(sistema, disco::doSistema(), relogioReal()); }).detach();
-    // background task: notice watcher (sessao)
+    sessao::iniciarVigia(*conta);
     voz::RelogioReal relogioVoz;
     std::jthread tarefaRelogioVoz = voz::iniciarRelogioVoz(relogioVoz, [&p, &estado](std::string s) {
         p.chamarPagina(std::move(s));
@@ -136,6 +155,8 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
 
     janela->rodar();
     estado.guardaVoz->encerrar();
+    // The notice watcher wakes from its pause, finds the guard closed and ends.
+    estado.filaDespertar.sinalizar();
     bandeja.remover();
     encerrarSemEsperar(*janela);
 }

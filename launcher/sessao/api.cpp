@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "comum/http.hpp"
+#include "main/estado.hpp"
 #include "sessao/chave.hpp"
 
 namespace sessao {
@@ -51,7 +52,12 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
         p.corpo = codificarFormulario(*form);
         p.cabecalhos.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
-    std::string chave = lerChave(estado_, cofre_);
+    // Only the copy of `Chave` needs the guard; decrypting may wait on the
+    // secret store, so it runs outside it (the store lives as long as the process).
+    std::string guardada;
+    if (!guarda->executar([&] { guardada = estado_.lerConfig([](const Config& c) { return c.Chave; }); }))
+        return Erro::simples("o launcher está fechando");
+    std::string chave = abrirChave(cofre_, guardada);
     if (!chave.empty()) p.cabecalhos.emplace_back("X-Chave", std::move(chave));
 
     // Only the first MiB is read: a first value that ends within it still

@@ -4,12 +4,14 @@
 // stored, and decodes the first JSON value of the reply into the caller's record.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "comum/json.hpp"
 #include "comum/resultado.hpp"
+#include "voz/guarda.hpp"
 
 class Cofre;
 struct Estado;
@@ -49,6 +51,8 @@ public:
 
     // The whole exchange, connection to last byte, must end within this.
     std::chrono::milliseconds limite{15000};
+    // Closed at shutdown: the settings are no longer read.
+    std::shared_ptr<voz::Guarda> guarda = std::make_shared<voz::Guarda>();
 
 private:
     std::string servico_;

@@ -44,11 +44,10 @@ void fazendasParadas(Sessao& s, const respostaAvisos& r, bool baloes) {
     s.estado.fazendaAnterior = std::move(agora);
 }
 
-}  // namespace
-
-void consultarAvisos(Sessao& s) {
-    respostaAvisos r;
-    if (!s.api.chamarAPI("avisos", std::nullopt, r) || !r.OK) return;
+// A good reply: an invalid key is forgotten first, then the board gets the
+// reply, then (under the settings lock) the notice mark and the farm state
+// move on and the balloons follow the page call.
+void mostrarResposta(Sessao& s, const respostaAvisos& r) {
     if (r.ChaveInvalida) esquecerConta(s);
     s.ponte.chamarPagina(pagina::mostrarAvisos(r));
 
@@ -64,13 +63,23 @@ void consultarAvisos(Sessao& s) {
     fazendasParadas(s, r, baloes);
 }
 
+}  // namespace
+
+void consultarAvisos(Sessao& s) {
+    respostaAvisos r;
+    if (!s.api.chamarAPI("avisos", std::nullopt, r) || !r.OK) return;
+    s.tocar([&] { mostrarResposta(s, r); });
+}
+
 void passoVigia(Sessao& s, const Esperar& esperar) {
     consultarAvisos(s);
-    esperar(s.estado.janelaEscondida.load() ? pausaEscondida : pausaVisivel);
+    std::chrono::seconds pausa = pausaVisivel;
+    if (s.tocar([&] { pausa = s.estado.janelaEscondida.load() ? pausaEscondida : pausaVisivel; })) esperar(pausa);
 }
 
 void vigiarAvisos(Sessao& s, const Esperar& esperar) {
-    for (;;) passoVigia(s, esperar);
+    // Ends only when the guard closes at shutdown.
+    while (s.tocar([] {})) passoVigia(s, esperar);
 }
 
 void iniciarVigia(Sessao& s) {

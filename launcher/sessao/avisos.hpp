@@ -88,8 +88,9 @@ void consultarAvisos(Sessao& s);
 // One poll, then one pause chosen from the window's state as it begins.
 void passoVigia(Sessao& s, const Esperar& esperar);
 
-// The watcher's body: polls forever (the first poll at once).
-[[noreturn]] void vigiarAvisos(Sessao& s, const Esperar& esperar);
+// The watcher's body: polls for the life of the process (the first poll at
+// once); returns only once the session's guard is closed at shutdown.
+void vigiarAvisos(Sessao& s, const Esperar& esperar);
 
 // Starts the watcher on its own task, pausing on the wake-up queue.
 void iniciarVigia(Sessao& s);

@@ -1,5 +1,7 @@
 #include "sessao/conta.hpp"
 
+#include <openssl/crypto.h>
+
 #include "main/chamadas_pagina.hpp"
 #include "sessao/chave.hpp"
 #include "sessao/sessao.hpp"
@@ -18,19 +20,22 @@ void fazerLogin(Sessao& s, const std::string& login, const std::string& senha) {
     if (st && r.OK && !r.Chave.empty()) {
         // Encrypting may wait on the secret store, so it is done before the lock.
         std::string guardada = protegerChave(s.cofre, r.Chave);
-        {
-            std::lock_guard l(s.estado.travaConfig);
-            s.estado.configAtual.Conta = r.Conta;
-            s.estado.configAtual.Chave = guardada;
-            s.estado.fazendaAnterior.reset();
-            (void)salvarConfig(s.estado.configAtual, s.estado.dados);
-        }
+        OPENSSL_cleanse(r.Chave.data(), r.Chave.size());
+        s.tocar([&] {
+            {
+                std::lock_guard l(s.estado.travaConfig);
+                s.estado.configAtual.Conta = r.Conta;
+                s.estado.configAtual.Chave = guardada;
+                s.estado.fazendaAnterior.reset();
+                (void)salvarConfig(s.estado.configAtual, s.estado.dados);
+            }
+            s.estado.filaDespertar.sinalizar();
+        });
         desfecho = json::Objeto{{"conta", r.Conta}, {"ok", true}};
-        s.estado.filaDespertar.sinalizar();
     } else if (st && !r.Msg.empty()) {
         desfecho["msg"] = r.Msg;
     }
-    s.ponte.chamarPagina(pagina::resultadoLogin(desfecho));
+    s.tocar([&] { s.ponte.chamarPagina(pagina::resultadoLogin(desfecho)); });
 }
 
 void sairConta(Sessao& s) {
@@ -41,8 +46,10 @@ void sairDaConta(Sessao& s) {
     // The key in X-Chave names the account to end; whatever comes back is ignored.
     json::Objeto resposta;
     (void)s.api.chamarAPI("sair", Formulario{}, resposta);
-    esquecerConta(s);
-    s.estado.filaDespertar.sinalizar();
+    s.tocar([&] {
+        esquecerConta(s);
+        s.estado.filaDespertar.sinalizar();
+    });
 }
 
 void esquecerConta(Sessao& s) {

@@ -20,6 +20,13 @@ struct Sessao {
     Sessao(Estado& e, Cofre& c, ponte::Ponte& p, std::string servico, Balao b = {})
         : estado(e), cofre(c), ponte(p), api(std::move(servico), e, c), balao(std::move(b)) {}
 
+    // Tasks outlive the window and the settings (the process ends without
+    // waiting for them): every touch of those after a network call goes
+    // through the guard, which start-up closes at shutdown. False once closed.
+    template <class F>
+    bool tocar(F&& f) { return api.guarda->executar(std::forward<F>(f)); }
+    void usarGuarda(std::shared_ptr<voz::Guarda> g) { api.guarda = std::move(g); }
+
     Estado& estado;
     Cofre& cofre;
     ponte::Ponte& ponte;

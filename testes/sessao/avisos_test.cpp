@@ -1,5 +1,6 @@
 #include "fixture.hpp"
 #include "sessao/avisos.hpp"
+#include "sessao/conta.hpp"
 
 namespace {
 
@@ -213,6 +214,30 @@ TEST_F(VigiaTeste, ConsultaFalhaSegueOCompasso) {
     sessao::passoVigia(longe, esperar);
     EXPECT_EQ(pausas, std::vector<std::chrono::seconds>{15s});
     EXPECT_TRUE(naPagina().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VigiaTeste, DepoisDoFechamentoNadaMaisETocado) {
+    // The launcher closes while a poll and a login wait on the network.
+    auto fechar = [this] { s->api.guarda->encerrar(); };
+    servidor.responder("avisos", RespostaAPI{avisos({50}), 200, {}, fechar});
+    sessao::vigiarAvisos(*s, esperar);
+    EXPECT_TRUE(pausas.empty()) << "the watcher ends instead of pausing";
+    EXPECT_TRUE(naPagina().empty());
+    EXPECT_EQ(ultimoAviso(), 0);
+
+    s->usarGuarda(std::make_shared<voz::Guarda>());
+    servidor.responder("login", RespostaAPI{R"({"ok":true,"conta":"F","chave":"k"})", 200, {}, fechar});
+    sessao::fazerLogin(*s, "x", "y");
+    EXPECT_TRUE(naPagina().empty());
+    EXPECT_FALSE(existeArquivo());
+    EXPECT_EQ(servidor.pedidos().size(), 2u);
+    // With the guard closed no request even starts: the key is not read.
+    sessao::consultarAvisos(*s);
+    EXPECT_EQ(servidor.pedidos().size(), 2u);
 }
 
 }  // namespace
