@@ -50,7 +50,7 @@ void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Deskto
     p.registrar("entrar", [&conta](std::string login, std::string senha) {
         sessao::entrar(conta, std::move(login), std::move(senha));
     });
-    p.registrar("vozChamar", [&p, &estado](std::string acao, voz::Campos campos) {
+    p.registrar("vozChamar", [&p, &estado, &conta](std::string acao, voz::Campos campos) {
         voz::Retransmissao r;
         r.servico = http::enderecoServico();
         auto guarda = estado.guardaVoz;
