@@ -76,6 +76,8 @@ public:
         posix_spawn_file_actions_init(&acoes);
         posix_spawnattr_init(&attr);
         posix_spawn_file_actions_addchdir_np(&acoes, pasta.c_str());
+        // The game gets none of the launcher's descriptors beyond the standard three.
+        posix_spawn_file_actions_addclosefrom_np(&acoes, 3);
         // The child starts with default signal handling and nothing blocked,
         // whatever the launcher's toolkit did to its own.
         sigset_t todos, nenhum;

@@ -49,6 +49,10 @@ public:
             ::setsid();
             pid_t neto = ::fork();
             if (neto == 0) {
+                // The new program gets none of our descriptors (the web view's
+                // sockets, shared memory and profile files are not all marked
+                // close-on-exec); the error pipe is, so it still reports.
+                ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
                 ::execv(argv[0], argv.data());
                 int e = errno;
                 (void)!::write(canal[1], &e, sizeof e);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -151,6 +155,22 @@ TEST_F(JogoRealTeste, ClienteRodaNaSuaPastaEOFimChegaAPagina) {
     std::string pwd;
     std::getline(onde, pwd);
     EXPECT_EQ(fs::path(pwd), fs::canonical(tmp.raiz / "jogo/system"));
+}
+
+TEST_F(JogoRealTeste, ClienteNaoHerdaDescritoresDoLauncher) {
+    // A descriptor left inheritable (as the web view leaves some) must not reach the game.
+    int origem = ::open("/dev/null", O_RDONLY);
+    int fd = ::fcntl(origem, F_DUPFD, 100);  // high, so the child's own files never take its number
+    ::close(origem);
+    ASSERT_GE(fd, 100);
+    clienteScript("ls /proc/self/fd > fds.txt");
+    ASSERT_TRUE(jogarReal().ok());
+    tarefas.juntar();
+    std::ifstream lista(tmp.raiz / "jogo/system/fds.txt");
+    std::vector<std::string> fds;
+    for (std::string l; std::getline(lista, l);) fds.push_back(l);
+    ::close(fd);
+    EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(fd)), 0) << "fd " << fd << " inherited";
 }
 
 TEST_F(JogoRealTeste, InicioQueFalhaTrazOTextoDoSistema) {
