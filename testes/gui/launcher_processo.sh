@@ -62,7 +62,12 @@ w=$(esperar_janela) || falhar "no window appeared"
 eval "$(xdotool getwindowgeometry --shell "$w")"
 [ "$WIDTH" = 1000 ] && [ "$HEIGHT" = 640 ] || falhar "size ${WIDTH}x${HEIGHT}"
 [ "$X" = 460 ] && [ "$Y" = 220 ] || falhar "position $X,$Y on a 1920x1080 screen"
-extents=$(xprop -id "$w" _NET_FRAME_EXTENTS)
+# The window manager may take the window over a moment after it shows.
+for _ in $(seq 1 50); do
+  extents=$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null || true)
+  [[ "$extents" == *"="* ]] && break
+  sleep 0.2
+done
 [[ "$extents" == *"= 0, 0, 0, 0" ]] || falhar "window manager frame: $extents"
 [ -d "$XDG_CONFIG_HOME/Quorvintel/WebView2" ] || falhar "no profile folder in the data folder"
 xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4
