@@ -1,7 +1,5 @@
 #include "atualizador/autoatualizar.hpp"
 
-#include <openssl/evp.h>
-
 #include <charconv>
 #include <limits>
 #include <memory>
@@ -9,6 +7,8 @@
 
 #include "atualizador/baixar.hpp"
 #include "plataforma/arquivos.hpp"
+#include "plataforma/cripto.hpp"
+#include "sessao/base64.hpp"
 
 using namespace std::chrono_literals;
 
@@ -43,18 +43,6 @@ std::filesystem::path comSufixo(std::filesystem::path p, const char* sufixo) {
     return p;
 }
 
-Resultado<std::string> base64(const std::string& texto) {
-    if (texto.size() % 4 != 0) return Erro::simples("base64 inválido");
-    std::string saida(texto.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(saida.data()),
-                            reinterpret_cast<const unsigned char*>(texto.data()), int(texto.size()));
-    if (n < 0) return Erro::simples("base64 inválido");
-    size_t preenchimento = 0;
-    for (size_t i = texto.size(); i > 0 && texto[i - 1] == '=' && preenchimento < 2; --i) ++preenchimento;
-    saida.resize(size_t(n) - preenchimento);
-    return saida;
-}
-
 }  // namespace
 
 bool versaoMaior(const std::string& a, const std::string& b) {
@@ -70,24 +58,14 @@ bool versaoMaior(const std::string& a, const std::string& b) {
 Status verificarAssinatura(const std::string& chaveBase64, const std::string& assinaturaBase64,
                            const std::filesystem::path& arquivo) {
     if (assinaturaBase64.empty()) return Erro::simples("o launcher novo não veio assinado");
-    auto chave = base64(chaveBase64);
+    auto chave = base64::decodificar(chaveBase64);
     if (!chave || chave->size() != 32) return Erro::simples("a chave pública deste launcher é inválida");
-    auto assinatura = base64(assinaturaBase64);
+    auto assinatura = base64::decodificar(assinaturaBase64);
     if (!assinatura || assinatura->size() != 64) return Erro::simples("a assinatura do launcher novo é inválida");
     auto dados = arquivos::lerTudo(arquivo);
     if (!dados) return dados.erro();
-
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pk(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(chave->data()), chave->size()),
-        EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!pk || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pk.get()) != 1)
-        return Erro::simples("a chave pública deste launcher é inválida");
-    int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura->data()),
-                              assinatura->size(), reinterpret_cast<const unsigned char*>(dados->data()),
-                              dados->size());
-    if (ok != 1) return Erro::simples("a assinatura do launcher novo não confere");
+    if (!cripto::verificarEd25519(*chave, *assinatura, *dados))
+        return Erro::simples("a assinatura do launcher novo não confere");
     return {};
 }
 

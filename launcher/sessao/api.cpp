@@ -1,9 +1,8 @@
 #include "sessao/api.hpp"
 
-#include <openssl/crypto.h>
-
 #include "comum/http.hpp"
 #include "main/estado.hpp"
+#include "plataforma/cripto.hpp"
 #include "sessao/chave.hpp"
 
 namespace sessao {
@@ -69,7 +68,7 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
         return pedaco.size() < cabe;
     };
     auto r = http::enviar(p);
-    for (auto& [nome, valor] : p.cabecalhos) OPENSSL_cleanse(valor.data(), valor.size());
+    for (auto& [nome, valor] : p.cabecalhos) cripto::apagar(valor.data(), valor.size());
     if (!r) return r.erro();
     return corpo;
 }
