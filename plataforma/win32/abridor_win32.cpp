@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <stop_token>
+
 #include "plataforma/win32/erro_sistema.hpp"
 
 namespace win32 {
@@ -16,8 +18,14 @@ public:
     ~ProcessoWin32() override {
         if (h_) CloseHandle(h_);
     }
-    void esperar() override {
-        if (h_) WaitForSingleObject(h_, INFINITE);
+    bool esperar(std::stop_token parar) override {
+        if (!h_) return true;
+        HANDLE pedido = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::stop_callback aoParar(parar, [pedido] { SetEvent(pedido); });
+        HANDLE ambos[] = {h_, pedido};
+        DWORD r = WaitForMultipleObjects(2, ambos, FALSE, INFINITE);
+        CloseHandle(pedido);
+        return r != WAIT_OBJECT_0 + 1;
     }
 
 private:

@@ -3,7 +3,7 @@
 // can open it; there is no master key, so the secret store goes unused.
 #include "sessao/chave.hpp"
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/win32/dpapi.hpp"
 #include "sessao/base64.hpp"
 

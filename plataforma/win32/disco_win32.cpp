@@ -4,6 +4,7 @@
 
 #include "plataforma/arquivos.hpp"
 #include "plataforma/disco.hpp"
+#include "plataforma/win32/disco_win32.hpp"
 #include "plataforma/win32/erro_sistema.hpp"
 #include "plataforma/win32/texto.hpp"
 
@@ -105,14 +106,14 @@ public:
 
 }  // namespace
 
-namespace disco {
+namespace win32 {
 
-Disco& doSistema() {
+disco::Disco& discoDoSistema() {
     static DiscoWin32 d;
     return d;
 }
 
-}  // namespace disco
+}  // namespace win32
 
 namespace arquivos {
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -84,20 +85,13 @@ std::optional<Url> analisar(const std::wstring& endereco) {
     return u;
 }
 
-bool ehLoopback(const std::wstring& host) {
-    if (host == L"localhost" || host == L"[::1]" || host == L"::1") return true;
-    if (host.rfind(L"127.", 0) != 0) return false;
-    return host.find_first_not_of(L"0123456789.") == std::wstring::npos;
-}
-
-bool permitido(const Url& u) { return u.https || ehLoopback(u.host); }
-
 // Ends the exchange from outside: when the whole-request limit runs out, a
 // timer closes the open request handle, which makes the blocked WinHTTP call
 // return at once (WinHTTP's own per-phase timeouts cannot bound the whole).
 class Cancelamento {
 public:
-    explicit Cancelamento(std::chrono::milliseconds limite) : limite_(limite) {
+    Cancelamento(std::chrono::milliseconds limite, std::stop_token parar)
+        : limite_(limite), aoParar_(std::move(parar), [this] { interromper(false); }) {
         if (limite.count() > 0)
             CreateTimerQueueTimer(&timer_, nullptr, &Cancelamento::aoEsgotar, this, DWORD(limite.count()), 0,
                                   WT_EXECUTEONLYONCE);
@@ -110,7 +104,7 @@ public:
     // The request now open; closed at once when the limit has already run out.
     bool abrir(HINTERNET req) {
         std::lock_guard g(trava_);
-        if (esgotado_) {
+        if (esgotado_ || parado_) {
             WinHttpCloseHandle(req);
             return false;
         }
@@ -139,21 +133,24 @@ public:
         WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &r, sizeof r);
         return true;
     }
-    bool esgotado() {
+    bool encerrado() {
         std::lock_guard g(trava_);
-        return esgotado_;
+        return esgotado_ || parado_;
     }
-    Erro erro() const {
+    // Why the exchange was ended from outside.
+    Erro erro() {
+        std::lock_guard g(trava_);
+        if (parado_) return http::errInterrompido;
         return Erro::simples("Operation timed out after " + std::to_string(limite_.count()) + " milliseconds");
     }
 
 private:
-    static void CALLBACK aoEsgotar(void* eu, BOOLEAN) {
-        auto* c = static_cast<Cancelamento*>(eu);
-        std::lock_guard g(c->trava_);
-        c->esgotado_ = true;
-        if (c->req_) WinHttpCloseHandle(c->req_);
-        c->req_ = nullptr;
+    static void CALLBACK aoEsgotar(void* eu, BOOLEAN) { static_cast<Cancelamento*>(eu)->interromper(true); }
+    void interromper(bool porPrazo) {
+        std::lock_guard g(trava_);
+        (porPrazo ? esgotado_ : parado_) = true;
+        if (req_) WinHttpCloseHandle(req_);
+        req_ = nullptr;
     }
 
     std::chrono::milliseconds limite_;
@@ -161,12 +158,14 @@ private:
     HANDLE timer_ = nullptr;
     std::mutex trava_;
     HINTERNET req_ = nullptr;
-    bool esgotado_ = false;
+    bool esgotado_ = false, parado_ = false;
+    // Last: it may call `interromper`, so everything above exists first.
+    std::stop_callback<std::function<void()>> aoParar_;
 };
 
-// A failed call's error: the time limit when it ran out.
+// A failed call's error: the stop or the time limit when either ended it.
 Erro falha(Cancelamento& c, DWORD codigo) {
-    if (c.esgotado() || codigo == ERROR_WINHTTP_TIMEOUT) return c.erro();
+    if (c.encerrado() || codigo == ERROR_WINHTTP_TIMEOUT) return c.erro();
     return erroWinHttp(codigo);
 }
 
@@ -208,7 +207,7 @@ Resultado<http::Resposta> lerCorpo(HINTERNET req, const http::Pedido& p, Cancela
     std::string buffer(size_t(p.tamanhoBuffer > 0 ? p.tamanhoBuffer : 64 * 1024), '\0');
     for (;;) {
         DWORD n = 0;
-        if (!c.limitarFase(req)) return c.erro();
+        if (c.encerrado() || !c.limitarFase(req)) return c.erro();
         if (!WinHttpReadData(req, buffer.data(), DWORD(buffer.size()), &n)) return falha(c, GetLastError());
         if (n == 0) return r;
         std::string_view pedaco(buffer.data(), n);
@@ -227,24 +226,20 @@ Resultado<http::Resposta> lerCorpo(HINTERNET req, const http::Pedido& p, Cancela
 
 }  // namespace
 
-bool enderecoPermitidoWinHttp(std::string_view endereco) {
-    auto u = analisar(largo(endereco));
-    return !u || permitido(*u);  // an unreadable address gets WinHTTP's own error later
-}
-
-Resultado<http::Resposta> enviarWinHttp(const http::Pedido& pedido) {
-    if (!enderecoPermitidoWinHttp(pedido.endereco))
+Resultado<http::Resposta> TransporteWinHttp::enviar(const http::Pedido& pedido) {
+    if (pedido.parar.stop_requested()) return http::errInterrompido;
+    if (!http::enderecoPermitido(pedido.endereco))
         return Erro::simples("endereço recusado: http sem TLS só é aceito para 127.0.0.1 (" + pedido.endereco + ")");
     HINTERNET s = sessao();
     if (!s) return Erro::simples("o cliente HTTP não pôde ser iniciado");
 
-    Cancelamento cancelamento(pedido.limite);
+    Cancelamento cancelamento(pedido.limite, pedido.parar);
     std::wstring endereco = largo(pedido.endereco), metodo = largo(pedido.metodo), extras = cabecalhos(pedido);
     bool comCorpo = pedido.metodo == "POST", veioDeTls = false;
     for (int saltos = 0; saltos <= 10; ++saltos) {
         auto u = analisar(endereco);
         if (!u) return erroWinHttp(ERROR_WINHTTP_INVALID_URL);
-        if (!permitido(*u) || (saltos > 0 && veioDeTls && !u->https))
+        if (!http::enderecoPermitido(estreito(endereco)) || (saltos > 0 && veioDeTls && !u->https))
             return Erro::simples("redirecionamento recusado: " + estreito(endereco));
         veioDeTls = u->https;
 

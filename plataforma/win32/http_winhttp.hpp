@@ -7,10 +7,11 @@
 
 namespace win32 {
 
-Resultado<http::Resposta> enviarWinHttp(const http::Pedido& pedido);
-
-// True for an address the launcher may use: https anywhere, plain http only
-// to a loopback host.
-bool enderecoPermitidoWinHttp(std::string_view endereco);
+// A stop request (`Pedido::parar`) closes the open request handle, which
+// ends the exchange with `http::errInterrompido`.
+class TransporteWinHttp : public http::Transporte {
+public:
+    Resultado<http::Resposta> enviar(const http::Pedido& pedido) override;
+};
 
 }  // namespace win32

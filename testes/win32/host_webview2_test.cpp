@@ -96,10 +96,13 @@ TEST_F(HostWebView2Teste, CreatesTheControllerInTheWindowWithTheProfileAndSwitch
 }
 
 TEST_F(HostWebView2Teste, AddsTheDocumentScriptNavigatesAndRunsScripts) {
-    host->adicionarScriptInicial("window.ponte = 1; // ação");
+    host->scriptDeDocumento("window.velho = 1;");
+    host->scriptDeDocumento("window.ponte = 1; // ação");
     host->navegar("http://127.0.0.1:5000/");
     host->avaliar("mostrarAvisos({\"a\":\"\\u003c\"})");
-    EXPECT_TRUE(temEvento(L"script=window.ponte = 1; // ação")) << registro();
+    EXPECT_TRUE(temEvento(L"script1=window.velho = 1;")) << registro();
+    EXPECT_TRUE(temEvento(L"remover=1")) << "a later script replaces the earlier: " << registro();
+    EXPECT_TRUE(temEvento(L"script2=window.ponte = 1; // ação")) << registro();
     EXPECT_TRUE(temEvento(L"navegar=http://127.0.0.1:5000/")) << registro();
     EXPECT_TRUE(temEvento(L"executar=mostrarAvisos({\"a\":\"\\u003c\"})")) << registro();
 }

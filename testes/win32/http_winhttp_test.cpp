@@ -10,6 +10,11 @@ namespace {
 
 using R = ServidorTeste;
 
+Resultado<http::Resposta> enviar(const http::Pedido& p) {
+    static win32::TransporteWinHttp t;
+    return t.enviar(p);
+}
+
 http::Pedido get(const std::string& endereco) {
     http::Pedido p;
     p.endereco = endereco;
@@ -21,7 +26,7 @@ TEST(HttpWinHttp, SendsTheLauncherUserAgentAndTheCallersHeaders) {
     ServidorTeste s({{"/ok", [](auto&, SOCKET) { return R::resposta(200, "olá"); }}});
     auto p = get(s.base() + "/ok");
     p.cabecalhos = {{"X-Chave", "abc"}};
-    auto r = win32::enviarWinHttp(p);
+    auto r = enviar(p);
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->corpo, "olá");
@@ -37,7 +42,7 @@ TEST(HttpWinHttp, PostsTheBodyAndReturnsEveryStatusAsAReply) {
     p.metodo = "POST";
     p.corpo = "conta=a&senha=b%26c";
     p.cabecalhos = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    auto r = win32::enviarWinHttp(p);
+    auto r = enviar(p);
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_EQ(r->status, 403);
     EXPECT_EQ(r->corpo, "eco:conta=a&senha=b%26c");
@@ -48,11 +53,11 @@ TEST(HttpWinHttp, ABodyOverTheCapIsAnError) {
     ServidorTeste s({{"/grande", [](auto&, SOCKET) { return R::resposta(200, std::string(5000, 'x')); }}});
     auto p = get(s.base() + "/grande");
     p.maxCorpo = 4096;
-    auto r = win32::enviarWinHttp(p);
+    auto r = enviar(p);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.erro().texto(), "a resposta passou do limite de 4096 bytes");
     p.maxCorpo = 5000;
-    EXPECT_TRUE(win32::enviarWinHttp(p));
+    EXPECT_TRUE(enviar(p));
 }
 
 TEST(HttpWinHttp, StreamsTheBodyAfterTheStatusAndStopsWhenAsked) {
@@ -70,7 +75,7 @@ TEST(HttpWinHttp, StreamsTheBodyAfterTheStatusAndStopsWhenAsked) {
         recebido += pedaco.size();
         return recebido < 20000;  // had enough
     };
-    auto r = win32::enviarWinHttp(p);
+    auto r = enviar(p);
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_TRUE(r->interrompido);
     EXPECT_EQ(ordem, std::vector<std::string>{"status 200"});
@@ -88,7 +93,7 @@ TEST(HttpWinHttp, TheTimeLimitEndsARequestTheServerNeverAnswers) {
                           }}});
         auto p = get(s.base() + "/parado");
         p.limite = std::chrono::milliseconds(300);
-        auto r = win32::enviarWinHttp(p);
+        auto r = enviar(p);
         SetEvent(liberar);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.erro().texto(), "Operation timed out after 300 milliseconds");
@@ -103,36 +108,46 @@ TEST(HttpWinHttp, FollowsRedirectsOnLoopbackAndRefusesOnesThatLeaveIt) {
         {"/form", [](auto&, SOCKET) { return R::resposta(303, "", "Location: novo\r\n"); }},
         {"/fora", [](auto&, SOCKET) { return R::resposta(301, "", "Location: http://servidor.invalid/x\r\n"); }},
     });
-    auto r = win32::enviarWinHttp(get(s.base() + "/velho"));
+    auto r = enviar(get(s.base() + "/velho"));
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_EQ(r->corpo, "GET /novo HTTP/1.1");
 
     auto p = get(s.base() + "/form");
     p.metodo = "POST";
     p.corpo = "x=1";
-    r = win32::enviarWinHttp(p);
+    r = enviar(p);
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_EQ(r->corpo, "GET /novo HTTP/1.1") << "after 303 the next request is a GET";
 
-    r = win32::enviarWinHttp(get(s.base() + "/fora"));
+    r = enviar(get(s.base() + "/fora"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.erro().texto(), "redirecionamento recusado: http://servidor.invalid/x");
 }
 
 TEST(HttpWinHttp, PlainHttpIsRefusedBeyondLoopback) {
-    struct Caso {
-        const char* endereco;
-        bool permitido;
-    } casos[] = {
-        // (IPv6 literals are left out: Wine's URL parser misreads them.)
-        {"http://127.0.0.1:8080/x", true}, {"http://localhost/x", true},
-        {"https://servidor.invalid/", true}, {"http://servidor.invalid/", false},
-        {"http://127.0.0.1.servidor.invalid/", false}, {"HTTP://10.1.2.3/", false},
-    };
-    for (const auto& c : casos) EXPECT_EQ(win32::enderecoPermitidoWinHttp(c.endereco), c.permitido) << c.endereco;
-    auto r = win32::enviarWinHttp(get("http://servidor.invalid/status.php"));
+    auto r = enviar(get("http://servidor.invalid/status.php"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.erro().texto().rfind("endereço recusado", 0), 0u) << r.erro().texto();
+}
+
+TEST(HttpWinHttp, AStopRequestEndsTheExchange) {
+    ServidorTeste s({{"/arquivo", [](auto&, SOCKET) { return R::resposta(200, std::string(200000, 'a')); }}});
+    std::stop_source parada;
+    auto p = get(s.base() + "/arquivo");
+    p.parar = parada.get_token();
+    p.tamanhoBuffer = 4096;
+    p.aoReceber = [&](std::string_view) {
+        parada.request_stop();  // the launcher quits while the body arrives
+        return true;
+    };
+    auto r = enviar(p);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.erro().eh(http::errInterrompido)) << r.erro().texto();
+
+    // Already stopped: nothing is sent at all.
+    r = enviar(p);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.erro().eh(http::errInterrompido));
 }
 
 }  // namespace

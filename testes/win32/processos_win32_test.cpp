@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "plataforma/disco.hpp"
+#include "plataforma/win32/disco_win32.hpp"
 #include "plataforma/win32/abridor_win32.hpp"
 #include "plataforma/win32/processos_win32.hpp"
 #include "testes/win32/dialogos.hpp"
@@ -44,7 +44,7 @@ TEST(AbridorWin32, StartsTheProgramInItsFolderAndWaitsForIt) {
     win32::AbridorWin32 abridor;
     auto p = abridor.abrirComoDuploClique(pasta / "qz.exe", pasta);
     ASSERT_TRUE(p) << p.erro().texto();
-    (*p)->esperar();
+    EXPECT_TRUE((*p)->esperar({}));
     auto l = linhas(pasta / "jogo_falso.txt");
     ASSERT_EQ(l.size(), 1u) << "the game gets no arguments";
     EXPECT_TRUE(fs::equivalent(fs::u8path(l[0]), pasta)) << l[0];
@@ -81,7 +81,7 @@ TEST(ProcessosWin32, StartsDetachedWithEveryArgumentWhole) {
 }
 
 TEST(DiscoWin32, WritesQueriesRenamesAndRemoves) {
-    auto& d = disco::doSistema();
+    auto& d = win32::discoDoSistema();
     fs::path pasta = pastaNova("disco") / "a" / "b";
     ASSERT_TRUE(d.criarPastas(pasta));
     ASSERT_TRUE(d.criarPastas(pasta)) << "an existing folder is fine";
@@ -115,7 +115,7 @@ TEST(DiscoWin32, WritesQueriesRenamesAndRemoves) {
 }
 
 TEST(DiscoWin32, ATargetHeldOpenByAnotherProgramIsNotReplaced) {
-    auto& d = disco::doSistema();
+    auto& d = win32::discoDoSistema();
     fs::path pasta = pastaNova("em uso");
     fs::path alvo = pasta / "qz.exe", novo = pasta / "qz.exe.baixando";
     std::ofstream(alvo) << "velho";

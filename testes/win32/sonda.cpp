@@ -6,6 +6,7 @@
 //   sonda aviso-ok          -> presses Return on that box
 //   sonda run               -> the Run value "QuorvintelLauncher", or "ausente"
 //   sonda bandeja           -> "presente" when the tray window exists
+//   sonda fechar            -> asks the launcher's window to close (WM_CLOSE)
 #include <windows.h>
 
 #include <cstdio>
@@ -72,6 +73,10 @@ int wmain(int argc, wchar_t** argv) {
             escrever(d);
         else
             escrever(L"ausente");
+    } else if (o == L"fechar") {
+        HWND h = janelaLauncher();
+        if (!h) return 1;
+        PostMessageW(h, WM_CLOSE, 0, 0);
     } else if (o == L"bandeja") {
         escrever(FindWindowW(L"QuorvintelBandeja", nullptr) ? L"presente" : L"ausente");
     } else {

@@ -2,7 +2,9 @@
 ; user's own programs folder, where the launcher can replace its own file
 ; when it updates itself, so it never asks for administrator rights.
 ; makensis -DVERSAO=0.5.5 -DPROGRAMAS=<folder with the program files> -DSAIDA=<installer.exe> quorvintel.nsi
-Unicode true
+; A 64-bit installer for a 64-bit program (and so it runs where only 64-bit
+; Windows programs can).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
@@ -21,6 +23,7 @@ VIAddVersionKey /LANG=0 "ProductName" "${NOME}"
 VIAddVersionKey /LANG=0 "FileDescription" "Instalador do ${NOME}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSAO}.0"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSAO}.0"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Quorvintel"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${PROGRAMAS}\icone.ico"

@@ -127,8 +127,13 @@ void HostWebView2::ajustarTamanho() {
     controlador_->put_Bounds(r);
 }
 
-void HostWebView2::adicionarScriptInicial(const std::string& script) {
-    Ref<AoAdicionarScript> feito(new AoAdicionarScript(nullptr));
+void HostWebView2::scriptDeDocumento(const std::string& script) {
+    if (!idScript_.empty()) webview_->RemoveScriptToExecuteOnDocumentCreated(idScript_.c_str());
+    idScript_.clear();
+    Ref<AoAdicionarScript> feito(new AoAdicionarScript([this](HRESULT r, LPCWSTR id) {
+        if (SUCCEEDED(r) && id) idScript_ = id;
+        return S_OK;
+    }));
     webview_->AddScriptToExecuteOnDocumentCreated(win32::largo(script).c_str(), feito.get());
 }
 

@@ -27,10 +27,12 @@ public:
                                                const Opcoes& opcoes);
     ~HostWebView2();
 
-    // The JavaScript that sends a text to the host from the page.
-    static constexpr const char* envioPagina = "window.chrome.webview.postMessage";
+    // A JavaScript function of one text that sends the text to the host.
+    static constexpr const char* funcaoEnvio = "(t) => window.chrome.webview.postMessage(t)";
 
-    void adicionarScriptInicial(const std::string& script);
+    // Every document created from now on runs `script` first; a later call
+    // replaces the earlier script.
+    void scriptDeDocumento(const std::string& script);
     void aoReceber(std::function<void(const std::string& texto)> f) { aoReceber_ = std::move(f); }
     void navegar(const std::string& endereco);
     void definirHTML(const std::string& html);
@@ -47,6 +49,7 @@ private:
     Ref<ICoreWebView2Controller> controlador_;
     Ref<ICoreWebView2> webview_;
     std::wstring origem_;  // the page server's origin, once navigated there
+    std::wstring idScript_;  // the document script now in place
     bool paginaPropria_ = false;  // HTML set by us (no origin of its own)
     std::function<void(const std::string&)> aoReceber_;
 };

@@ -137,12 +137,16 @@ struct WebView : Objeto<ICoreWebView2> {
     NAO_USADO(remove_PermissionRequested(Token))
     NAO_USADO(add_ProcessFailed(void*, Token*))
     NAO_USADO(remove_ProcessFailed(Token))
+    int scripts = 0;
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR s, IScriptAdicionado* m) override {
-        anotar(L"script=" + std::wstring(s));
-        if (m) m->Invoke(S_OK, L"1");
+        std::wstring id = std::to_wstring(++scripts);
+        anotar(L"script" + id + L"=" + std::wstring(s));
+        if (m) m->Invoke(S_OK, id.c_str());
         return S_OK;
     }
-    NAO_USADO(RemoveScriptToExecuteOnDocumentCreated(LPCWSTR))
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override {
+        return anotar(L"remover=" + std::wstring(id)), S_OK;
+    }
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR s, IScriptExecutado* m) override {
         anotar(L"executar=" + std::wstring(s));
         if (m) m->Invoke(S_OK, L"null");
