@@ -6,6 +6,7 @@ server). One scenario per invocation:
   sem-runtime   no WebView2: only the warning box, closed with Return; exit 0
   segunda       a second start brings the first (hidden) window forward and ends
   inicio-sessao the Run value starts the launcher hidden when the session starts
+  bandeja       the tray icon and a balloon in a Wine virtual desktop (screenshot)
   instalador    the installer installs and uninstalls silently
 
 Usage: programa_teste.py CENARIO BUILD_WIN
@@ -111,6 +112,17 @@ def inicio_sessao():
         runtime_falso(False)
 
 
+def bandeja():
+    demo = os.path.join(BUILD, "mostrar_bandeja.exe")
+    p = subprocess.Popen(["wine", "explorer", "/desktop=quorvintel,1024x700", demo], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+    esperar(lambda: sonda("bandeja") == "presente", "o ícone da bandeja")
+    time.sleep(2)  # the balloon is drawn after the icon; this is only for the picture
+    capturar("bandeja-balao.png")
+    p.wait(timeout=60)
+    esperar(lambda: sonda("bandeja") == "ausente", "o ícone sair da bandeja")
+
+
 def instalador():
     inst = [f for f in os.listdir(BUILD) if f.endswith("-instalador.exe")]
     assert inst, "nenhum instalador em " + BUILD
@@ -136,7 +148,7 @@ def instalador():
 
 
 CENARIOS = {"sem-runtime": sem_runtime, "segunda": segunda, "inicio-sessao": inicio_sessao,
-            "instalador": instalador}
+            "bandeja": bandeja, "instalador": instalador}
 
 if __name__ == "__main__":
     CENARIOS[sys.argv[1]]()
