@@ -184,7 +184,6 @@ int main(int argc, char** argv) {
     ConfigServidor config;
     config.dados = dados;
     config.contas.iteracoes = 1000;  // hundreds of set-up logins; the hash cost is not what is measured
-    config.threads = 64;
     auto servidor = ServidorServico::criar(config);
     if (!servidor) {
         std::fprintf(stderr, "%s\n", servidor.erro().texto().c_str());

@@ -21,6 +21,11 @@ CREATE TABLE IF NOT EXISTS tentativas(
   falhas INTEGER NOT NULL,
   ultima_falha INTEGER NOT NULL,
   bloqueada_ate INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS tentativas_endereco(
+  endereco TEXT PRIMARY KEY,
+  falhas INTEGER NOT NULL,
+  ultima_falha INTEGER NOT NULL,
+  bloqueada_ate INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS avisos(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   tag TEXT NOT NULL,

@@ -140,7 +140,7 @@ int servir(const fs::path& dados, const Linha& l, std::ostream& saida, std::ostr
         erros << t.erro().texto() << "\n";
         return 2;
     } else if (*t) {
-        c.threads = int(std::clamp<int64_t>(**t, 2, 512));
+        c.recepcao.trabalhadoresMaximos = int(std::clamp<int64_t>(**t, 2, 512));
     }
     const bool https = c.certificado || c.chavePrivada;
     if (!https && !enderecoDeLoopback(host)) {

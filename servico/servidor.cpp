@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -44,6 +46,23 @@ std::string limpoParaRegistro(const std::string& s) {
 
 }  // namespace
 
+// The library's request handling (parsing, routing, replies) run on a
+// request our own connection loop has already read whole.
+class MotorHttp : public httplib::Server {
+public:
+    // The library streams a reply body only while its listening socket is
+    // set; ours lives in the connection loop, so a placeholder stands in.
+    MotorHttp() : marcador_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) { svr_sock_ = marcador_; }
+    ~MotorHttp() override {
+        svr_sock_ = -1;
+        if (marcador_ >= 0) ::close(marcador_);
+    }
+    using httplib::Server::process_request;
+
+private:
+    int marcador_;
+};
+
 Resultado<std::unique_ptr<Banco>> abrirBanco(const fs::path& dados) {
     std::error_code ec;
     fs::create_directories(dados, ec);
@@ -54,14 +73,13 @@ Resultado<std::unique_ptr<Banco>> abrirBanco(const fs::path& dados) {
 ServidorServico::ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco)
     : config_(std::move(config)),
       banco_(std::move(banco)),
-      contas_(*banco_, config_.relogio, config_.contas),
+      senhas_(config_.hashesSimultaneos, config_.hashesNaFila),
+      contas_(*banco_, config_.relogio, config_.contas, &senhas_),
       jogo_(*banco_, config_.relogio),
       voz_(*banco_, config_.relogio, config_.voz),
       patch_(config_.dados) {}
 
-ServidorServico::~ServidorServico() {
-    if (http_) http_->stop();
-}
+ServidorServico::~ServidorServico() { parar(); }
 
 Resultado<std::unique_ptr<ServidorServico>> ServidorServico::criar(ConfigServidor config) {
     auto banco = abrirBanco(config.dados);
@@ -78,11 +96,20 @@ Status ServidorServico::montar() {
         http_ = std::make_unique<httplib::SSLServer>(config_.certificado->c_str(), config_.chavePrivada->c_str());
         if (!http_->is_valid()) return Erro::simples("não consegui carregar o certificado ou a chave privada");
     } else {
-        http_ = std::make_unique<httplib::Server>();
+        auto motor = std::make_unique<MotorHttp>();
+        motor_ = motor.get();
+        http_ = std::move(motor);
+        config_.recepcao.limites.corpo = config_.limiteCorpo;
+        recepcao_ = std::make_unique<Recepcao>(config_.recepcao, config_.relogioConexoes,
+                                               [this](FluxoConexao& f, bool fechar) { return atender(f, fechar); });
+        // What the replies' Keep-Alive header announces is what the loop does.
+        http_->set_keep_alive_max_count(size_t(config_.recepcao.pedidosPorConexao));
+        http_->set_keep_alive_timeout(std::max<time_t>(1, config_.recepcao.ociosoMaximoMs / 1000));
     }
     httplib::Server& h = *http_;
-    const int threads = config_.threads;
+    const int threads = config_.recepcao.trabalhadoresMaximos;
     h.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    h.set_tcp_nodelay(true);
     h.set_payload_max_length(config_.limiteCorpo);
     // The library listens with a backlog of 5, which drops connections when
     // many launchers poll in the same instant. Remember the socket so
@@ -149,7 +176,14 @@ Status ServidorServico::montar() {
     return {};
 }
 
+bool ServidorServico::atender(FluxoConexao& fluxo, bool fechar) {
+    bool fechada = false;
+    const bool ok = motor_->process_request(fluxo, fechar, fechada, [](httplib::Request&) {});
+    return ok && !fechada;
+}
+
 Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) {
+    if (recepcao_) return recepcao_->escutar(endereco, porta);
     if (porta == 0) {
         porta = http_->bind_to_any_port(endereco);
         if (porta <= 0) return Erro::simples("não consegui escutar em " + endereco);
@@ -161,6 +195,14 @@ Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) 
     return porta;
 }
 
-void ServidorServico::rodar() { http_->listen_after_bind(); }
-void ServidorServico::parar() { http_->stop(); }
-bool ServidorServico::rodando() const { return http_->is_running(); }
+void ServidorServico::rodar() {
+    if (recepcao_) return recepcao_->rodar();
+    http_->listen_after_bind();
+}
+
+void ServidorServico::parar() {
+    if (recepcao_) return recepcao_->parar();
+    if (http_) http_->stop();
+}
+
+bool ServidorServico::rodando() const { return recepcao_ ? recepcao_->rodando() : http_->is_running(); }

@@ -11,10 +11,13 @@
 #include "servico/contas.hpp"
 #include "servico/jogo.hpp"
 #include "servico/patch.hpp"
+#include "servico/pool_senhas.hpp"
+#include "servico/recepcao.hpp"
 #include "servico/relogio.hpp"
 #include "servico/voz.hpp"
 
 namespace httplib { class Server; }
+class MotorHttp;
 
 struct ConfigServidor {
     std::filesystem::path dados;
@@ -22,7 +25,12 @@ struct ConfigServidor {
     RegrasContas contas;
     RegrasVoz voz;
     size_t limiteCorpo = 256 * 1024;
-    int threads = 32;
+    // Connections, deadlines and workers (`trabalhadoresMaximos` is the
+    // "--threads" setting).
+    RegrasRecepcao recepcao;
+    RelogioMonotono relogioConexoes = agoraMonotono;
+    int hashesSimultaneos = 0;  // 0: half the cores, at least one
+    int hashesNaFila = 8;
     bool registrarPedidos = false;  // one line per request on stderr: method, path, status
     std::optional<std::filesystem::path> certificado, chavePrivada;
 };
@@ -46,14 +54,20 @@ public:
 private:
     ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco);
     Status montar();
+    bool atender(FluxoConexao& fluxo, bool fechar);
 
     ConfigServidor config_;
     std::unique_ptr<Banco> banco_;
+    PoolSenhas senhas_;
     Contas contas_;
     Jogo jogo_;
     Voz voz_;
     AreaPatch patch_;
+    // Plain HTTP goes through our own connection loop; HTTPS keeps the
+    // library's own loop, with TLS done inside it.
     std::unique_ptr<httplib::Server> http_;
+    MotorHttp* motor_ = nullptr;  // the same object as `http_`, for plain HTTP
+    std::unique_ptr<Recepcao> recepcao_;
     int soqueteEscuta_ = -1;
 };
 
