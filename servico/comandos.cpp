@@ -25,8 +25,10 @@ constexpr const char* uso = R"(uso: quorvintel-servico [--dados PASTA] COMANDO .
       Serve o patch, o status e as APIs. HTTP simples só em endereço de loopback;
       com --cert e --key, HTTPS. Padrão: 127.0.0.1:8080.
   publicar PASTA-DO-JOGO [--rotulo TEXTO] [--launcher ARQUIVO --versao X.Y.Z] [--chave-assinatura CHAVE.pem]
+           [--manter N]
       Publica a pasta como o novo patch. O launcher é assinado com Ed25519 quando
       há chave (--chave-assinatura, ou PASTA-DE-DADOS/assinatura_launcher.pem).
+      Guarda as N publicações mais novas (padrão 3), para quem baixava de uma delas.
   gerar-chave-assinatura
       Cria PASTA-DE-DADOS/assinatura_launcher.pem e mostra a chave pública (base64).
   conta-criar NOME            (a senha vem da entrada padrão)
@@ -188,6 +190,12 @@ int publicarComando(const fs::path& dados, const Linha& l, std::ostream& saida, 
         erros << "--versao vale só com --launcher\n";
         return 2;
     }
+    if (auto n = numero(l, "manter"); !n || (*n && **n < 1)) {
+        erros << "--manter precisa de um número inteiro de 1 para cima\n";
+        return 2;
+    } else if (*n) {
+        op.manter = int(std::min<int64_t>(**n, 1000));
+    }
     if (auto v = l.opcao("chave-assinatura")) op.chaveAssinatura = fs::path(*v);
     else if (std::error_code ec; fs::exists(dados / "assinatura_launcher.pem", ec))
         op.chaveAssinatura = dados / "assinatura_launcher.pem";
@@ -240,7 +248,7 @@ struct Regra {
 
 const std::map<std::string, Regra> regras = {
     {"servir", {0, {"endereco", "cert", "key", "threads"}}},
-    {"publicar", {1, {"rotulo", "launcher", "versao", "chave-assinatura"}}},
+    {"publicar", {1, {"rotulo", "launcher", "versao", "chave-assinatura", "manter"}}},
     {"gerar-chave-assinatura", {0, {}}},
     {"conta-criar", {1, {}}},
     {"conta-senha", {1, {}}},

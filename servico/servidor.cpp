@@ -127,7 +127,7 @@ Status ServidorServico::montar() {
         if (req.method != "GET" && req.method != "HEAD") {
             res.set_header("Allow", "GET");
             responderErro(res, 405, "Use GET nos arquivos do patch.");
-        } else if (auto arquivo = patch_.arquivo(caminho.substr(prefixoArquivos.size())); !arquivo) {
+        } else if (auto arquivo = patch_.arquivo(caminho.substr(prefixoArquivos.size()), req.get_param_value("v")); !arquivo) {
             responderErro(res, 404, "Arquivo não encontrado.");
         } else {
             servirArquivo(res, *arquivo, "application/octet-stream");
