@@ -12,6 +12,7 @@
 
 #include "servico/cripto.hpp"
 #include "servico/http_json.hpp"
+#include "servico/pasta_dados.hpp"
 #include "servico/patch.hpp"
 #include "servico/servidor.hpp"
 
@@ -354,8 +355,10 @@ int admin(const std::string& comando, const fs::path& dados, const Linha& l, std
     if (comando == "servir") return servir(dados, l, saida, erros);
     if (comando == "publicar") return publicarComando(dados, l, saida, erros);
     if (comando == "gerar-chave-assinatura") {
-        std::error_code ec;
-        fs::create_directories(dados, ec);
+        if (auto s = criarPastaDados(dados); !s) {
+            erros << s.erro().texto() << "\n";
+            return 1;
+        }
         auto publica = cripto::gerarChaveAssinatura(dados / "assinatura_launcher.pem");
         if (!publica) {
             erros << publica.erro().texto() << "\n";

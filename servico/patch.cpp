@@ -9,6 +9,7 @@
 
 #include "plataforma/arquivos.hpp"
 #include "servico/cripto.hpp"
+#include "servico/pasta_dados.hpp"
 
 namespace fs = std::filesystem;
 
@@ -201,6 +202,7 @@ Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) 
             return Erro::simples("a versão do launcher precisa ser números separados por pontos, como 0.5.6");
     }
     const fs::path patch = dados / "patch";
+    if (auto s = criarPastaDados(dados); !s) return s.erro();
     fs::create_directories(patch / "versoes", ec);
     if (ec) return erroFs("não consegui criar", patch / "versoes", ec);
 

@@ -12,6 +12,7 @@
 
 #include "servico/api.hpp"
 #include "servico/http_json.hpp"
+#include "servico/pasta_dados.hpp"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,7 @@ private:
 };
 
 Resultado<std::unique_ptr<Banco>> abrirBanco(const fs::path& dados) {
-    std::error_code ec;
-    fs::create_directories(dados, ec);
-    if (ec) return Erro::simples("não consegui criar a pasta de dados " + dados.string() + ": " + ec.message());
+    if (auto s = criarPastaDados(dados); !s) return s.erro();
     return Banco::abrir(dados / "servico.db");
 }
 
