@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "servico/servidor.hpp"
-#include "servico_gerador.hpp"
+#include "gerador_carga.hpp"
 
 namespace fs = std::filesystem;
 

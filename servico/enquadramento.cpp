@@ -91,15 +91,15 @@ Quadro pedacos(std::string_view dados, size_t pos, const LimitesPedido& limites)
     while (true) {
         size_t fimLinha = dados.find("\r\n", pos);
         if (fimLinha == std::string_view::npos)
-            return {dados.size() - pos > 64 ? Estado::ultimo : Estado::incompleto, 0, 0, 0};
+            return {dados.size() - pos > 64 ? Estado::invalido : Estado::incompleto, 0, 0, 0};
         auto n = hexadecimal(dados.substr(pos, fimLinha - pos));
-        if (!n) return {Estado::ultimo, 0, 0, 0};
+        if (!n) return {Estado::invalido, 0, 0, 0};
         pos = fimLinha + 2;
         if (*n == 0) break;
         corpo += *n;
         if (corpo > limites.corpo) return {Estado::ultimo, 0, 0, 0};
         if (dados.size() < pos + *n + 2) return {};
-        if (dados.substr(pos + *n, 2) != "\r\n") return {Estado::ultimo, 0, 0, 0};
+        if (dados.substr(pos + *n, 2) != "\r\n") return {Estado::invalido, 0, 0, 0};
         pos += *n + 2;
     }
     // Trailer lines, then the empty line.
@@ -121,7 +121,7 @@ Quadro enquadrar(std::string_view dados, const LimitesPedido& limites) {
     const size_t inicioCorpo = fimCabecalho + 4;
     if (inicioCorpo > limites.cabecalho) return {Estado::ultimo, 0, 0, 0};
     const Corpo c = lerCabecalhos(dados.substr(0, fimCabecalho + 2));
-    if (c.invalido) return {Estado::ultimo, 0, 0, 0};
+    if (c.invalido) return {Estado::invalido, 0, 0, 0};
     Quadro q;
     if (c.emPedacos) {
         q = pedacos(dados, inicioCorpo, limites);

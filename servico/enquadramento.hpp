@@ -14,7 +14,8 @@ struct Quadro {
     enum class Estado {
         incompleto,  // keep reading
         completo,    // `tamanho` bytes are exactly one request
-        ultimo,      // cannot be framed safely: answer what is there, then close
+        ultimo,      // over a limit: answer what is there (the limit's error), then close
+        invalido,    // cannot be framed safely: refuse it and close
     };
     Estado estado = Estado::incompleto;
     size_t tamanho = 0;

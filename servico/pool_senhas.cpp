@@ -68,6 +68,7 @@ void PoolSenhas::trabalhar() {
         fila_.pop_front();
         g.unlock();
         tarefa();
+        ++derivados_;
         g.lock();
     }
 }

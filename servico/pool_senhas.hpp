@@ -4,6 +4,7 @@
 // threads with a short line in front of them, so a flood of logins is turned
 // away at once instead of taking every worker and every core from the other
 // endpoints.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "comum/resultado.hpp"
@@ -43,6 +45,8 @@ public:
 
     // None when the pool and its line are full.
     std::optional<Vaga> reservar();
+    // Hashes computed so far.
+    long derivados() const { return derivados_; }
 
 private:
     void trabalhar();
@@ -52,6 +56,7 @@ private:
     std::condition_variable temTarefa_;
     std::deque<std::function<void()>> fila_;
     int reservadas_ = 0;
+    std::atomic<long> derivados_{0};
     bool parando_ = false;
     std::vector<std::thread> threads_;
 };

@@ -46,7 +46,7 @@ std::string ipDe(const sockaddr_storage& a, int& porta) {
 // deadline's answer. Best effort; the connection closes right after.
 std::string respostaCurta(int status, const std::string& msg) {
     const std::string corpo = json::escrever(RespostaErro{false, msg});
-    const char* razao = status == 408 ? "Request Timeout" : "Service Unavailable";
+    const char* razao = status == 400 ? "Bad Request" : status == 408 ? "Request Timeout" : "Service Unavailable";
     return "HTTP/1.1 " + std::to_string(status) + " " + razao +
            "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n"
            "Connection: close\r\nContent-Length: " +
@@ -254,6 +254,11 @@ void Recepcao::examinar(Conexao& c) {
     Quadro q = enquadrar(c.entrada, regras_.limites);
     if (q.estado == Quadro::Estado::completo) return despachar(c, q.tamanho, c.fimDaEntrada);
     if (q.estado == Quadro::Estado::ultimo) return despachar(c, c.entrada.size(), true);
+    if (q.estado == Quadro::Estado::invalido) {
+        const std::string r = respostaCurta(400, "Pedido inválido.");
+        (void)!::send(c.soquete, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return fechar(c);
+    }
     if (c.fimDaEntrada) return fechar(c);
     if (q.expectTamanho > 0 && !c.continuou) {
         // The client waits for this before sending its body; the worker

@@ -50,6 +50,7 @@ public:
     Contas& contas() { return contas_; }
     Jogo& jogo() { return jogo_; }
     Voz& voz() { return voz_; }
+    PoolSenhas& senhas() { return senhas_; }
 
 private:
     ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco);

@@ -103,8 +103,11 @@ TEST_F(Cli, TheDataFolderAndDatabaseAreCreatedOwnerOnly) {
     ASSERT_EQ(codigo, 0) << erros.str();
     auto modo = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
     EXPECT_EQ(modo(dados), fs::perms::owner_all);
-    for (const char* nome : {"servico.db", "servico.db-wal", "servico.db-shm"})
-        if (fs::exists(dados / nome)) EXPECT_EQ(modo(dados / nome), fs::perms::owner_read | fs::perms::owner_write) << nome;
+    for (const char* nome : {"servico.db", "servico.db-wal", "servico.db-shm"}) {
+        if (fs::exists(dados / nome)) {
+            EXPECT_EQ(modo(dados / nome), fs::perms::owner_read | fs::perms::owner_write) << nome;
+        }
+    }
 
     // A folder its owner made keeps the mode it was given.
     fs::remove_all(dados);

@@ -180,7 +180,9 @@ TEST_F(AreaDoPatch, AFileRequestIsAnsweredFromThePublicationItsDigestNames) {
         auto r = cliente().Get(alvo + c.consulta);
         ASSERT_TRUE(r) << c.consulta;
         EXPECT_EQ(r->status, c.status) << c.consulta;
-        if (c.status == 200) EXPECT_EQ(r->body, c.corpo) << c.consulta;
+        if (c.status == 200) {
+            EXPECT_EQ(r->body, c.corpo) << c.consulta;
+        }
     }
     // Unchanged files keep their digest and are found in whichever is kept.
     EXPECT_EQ(get("/patch/arquivos/system/qz.exe?v=" + digesto(antigo, "system/qz.exe")).status, 200);

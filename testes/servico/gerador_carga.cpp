@@ -1,4 +1,4 @@
-#include "servico_gerador.hpp"
+#include "gerador_carga.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
