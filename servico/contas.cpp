@@ -101,10 +101,12 @@ Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view
             guardada = Senha{c.texto(2), c.texto(3), c.inteiro(4)};
         }
         if (auto s = c.status(); !s) return s.erro();
-        // The attempt counts as a failure before the password is checked, so
-        // parallel guesses cannot all slip past the lock while they hash; a
-        // success wipes the name's count again.
-        if (auto s = registrarFalhas(chaveNome, chaveEndereco, agora); !s) return s.erro();
+        // The attempt counts against the name before the password is
+        // checked, so parallel guesses cannot all slip past its lock while
+        // they hash; a success wipes the name's count again. The address is
+        // charged only for real failures (many players may share it); the
+        // pool's bound limits how many guesses can be in flight meanwhile.
+        if (auto s = registrarFalhaDoNome(chaveNome, agora); !s) return s.erro();
     }
     // The slow hash runs outside the lock, and runs for unknown names too, so
     // the reply time does not tell which account names exist.
@@ -114,8 +116,10 @@ Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view
     if (!hash) return hash.erro();
 
     auto trava = banco_.travar();
-    if (!conta || !cripto::iguaisEmTempoConstante(*hash, guardada.hash))
+    if (!conta || !cripto::iguaisEmTempoConstante(*hash, guardada.hash)) {
+        if (auto s = registrarFalhaDoEndereco(chaveEndereco, agora); !s) return s.erro();
         return ResultadoLogin{ResultadoLogin::Tipo::recusado, {}, {}};
+    }
     auto chave = cripto::aleatorio(bytesDaChave);
     if (!chave) return chave.erro();
     ResultadoLogin r{ResultadoLogin::Tipo::aceito, conta->nome, cripto::hex(*chave)};
@@ -146,24 +150,23 @@ Resultado<bool> Contas::bloqueado(const std::string& nome, const std::string& en
     return false;
 }
 
-Status Contas::registrarFalhas(const std::string& nome, const std::string& endereco, int64_t agora) {
-    return banco_.transacao([&]() -> Status {
-        if (auto s = registrarFalha(
-                "SELECT falhas, ultima_falha FROM tentativas WHERE nome = ?",
-                "INSERT INTO tentativas(nome, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
-                "ON CONFLICT(nome) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
-                "bloqueada_ate = excluded.bloqueada_ate",
-                nome, regras_.falhasAteBloquear, agora);
-            !s)
-            return s;
-        if (endereco.empty()) return {};
-        return registrarFalha(
-            "SELECT falhas, ultima_falha FROM tentativas_endereco WHERE endereco = ?",
-            "INSERT INTO tentativas_endereco(endereco, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(endereco) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
-            "bloqueada_ate = excluded.bloqueada_ate",
-            endereco, regras_.falhasPorEnderecoAteBloquear, agora);
-    });
+Status Contas::registrarFalhaDoNome(const std::string& nome, int64_t agora) {
+    return registrarFalha(
+        "SELECT falhas, ultima_falha FROM tentativas WHERE nome = ?",
+        "INSERT INTO tentativas(nome, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(nome) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
+        "bloqueada_ate = excluded.bloqueada_ate",
+        nome, regras_.falhasAteBloquear, agora);
+}
+
+Status Contas::registrarFalhaDoEndereco(const std::string& endereco, int64_t agora) {
+    if (endereco.empty()) return {};
+    return registrarFalha(
+        "SELECT falhas, ultima_falha FROM tentativas_endereco WHERE endereco = ?",
+        "INSERT INTO tentativas_endereco(endereco, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(endereco) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
+        "bloqueada_ate = excluded.bloqueada_ate",
+        endereco, regras_.falhasPorEnderecoAteBloquear, agora);
 }
 
 // One more failure for a name or an address; from `limite` failures on, the

@@ -60,7 +60,8 @@ private:
     struct Senha { std::string sal, hash; int64_t iteracoes = 0; };
     Resultado<Senha> derivar(std::string_view senha);
     Resultado<bool> bloqueado(const std::string& nome, const std::string& endereco, int64_t agora);
-    Status registrarFalhas(const std::string& nome, const std::string& endereco, int64_t agora);
+    Status registrarFalhaDoNome(const std::string& nome, int64_t agora);
+    Status registrarFalhaDoEndereco(const std::string& endereco, int64_t agora);
     Status registrarFalha(const char* sqlLer, const char* sqlGravar, const std::string& chave, int limite,
                           int64_t agora);
 

@@ -53,7 +53,9 @@ Resultado<std::string> PoolSenhas::Vaga::pbkdf2(std::string_view senha, std::str
         pool_->fila_.emplace_back([&tarefa] { tarefa(); });
     }
     pool_->temTarefa_.notify_one();
-    return futuro.get();
+    auto r = futuro.get();
+    ++pool_->derivados_;
+    return r;
 }
 
 void PoolSenhas::trabalhar() {
@@ -68,7 +70,6 @@ void PoolSenhas::trabalhar() {
         fila_.pop_front();
         g.unlock();
         tarefa();
-        ++derivados_;
         g.lock();
     }
 }
