@@ -101,7 +101,7 @@ TEST_F(AtaqueEmCurso, LegitimateClientsSeeNoErrorAndFloodersGetLocked) {
     GrupoCarga lentos{"lentos", "POST /voz_api.php?acao=sinal HTTP/1.1\r\nContent-Length: 900\r\n\r\n" +
                                     std::string(900, 'a'),
                       40, origens(10, 4), 0, 100};
-    GrupoCarga inundacao{"login", pedidoLogin("x9q7", "chute"), 16, origens(11, 2), 0, 0};
+    GrupoCarga inundacao{"login", pedidoLogin("x%%%%%%%%", "chute"), 16, origens(11, 2), 0, 0};
     GrupoCarga status{"status", "GET /status.php HTTP/1.1\r\nHost: x\r\n\r\n", 8, origens(12, 4), 20, 0};
     GrupoCarga avisos{"avisos", "GET /launcher_api.php?acao=avisos HTTP/1.1\r\nHost: x\r\n\r\n", 4, origens(13, 2), 50, 0};
     auto m = gerarCarga(porta, {lentos, inundacao, status, avisos}, 1.5);
@@ -111,10 +111,8 @@ TEST_F(AtaqueEmCurso, LegitimateClientsSeeNoErrorAndFloodersGetLocked) {
         EXPECT_EQ(g.falhas, 0) << g.nome;
     }
     const auto& login = m[1];
-    EXPECT_GT(std::count(login.status.begin(), login.status.end(), 429), 0) << "the flooding addresses got locked";
-    EXPECT_EQ(std::count_if(login.status.begin(), login.status.end(),
-                            [](int s) { return s != 401 && s != 429 && s != 503; }),
-              0);
+    EXPECT_GT(login.status.count(429), 0u) << "the flooding addresses got locked, though every name was new";
+    for (auto [status, n] : login.status) EXPECT_TRUE(status == 401 || status == 429 || status == 503) << status;
     SoqueteTeste jogador(porta, "127.0.14.1");
     jogador.enviar(pedidoLogin("demo", "demo123"));
     EXPECT_EQ(statusDe(jogador.lerResposta()), 200) << "a player from another address still logs in";

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -28,7 +29,7 @@ struct Conexao {
     std::string origem;
     Fase fase = Fase::enviando;
     size_t enviado = 0;
-    std::string recebido;
+    std::string pedido, recebido;
     Relogio::time_point inicio, proximo;
     bool respondeu = false;  // at least one whole reply on this connection
 };
@@ -132,16 +133,30 @@ private:
         c.proximo = Relogio::now();
     }
 
+    // Every request of a flood can carry a name never tried before.
+    std::string numerar(const std::string& modelo) {
+        std::string r = modelo;
+        for (size_t p = r.find("%%%%%%%%"); p != std::string::npos; p = r.find("%%%%%%%%", p)) {
+            char n[24];
+            std::snprintf(n, sizeof n, "%08ld", ++numero_ % 100'000'000);
+            r.replace(p, 8, n);
+        }
+        return r;
+    }
+
     void escrever(Conexao& c) {
         const GrupoCarga& g = grupos_[c.grupo];
         if (c.fase == Fase::pausando) {
             c.fase = Fase::enviando;
             c.enviado = 0;
         }
-        if (c.enviado == 0) c.inicio = Relogio::now();
-        size_t quanto = g.gotejarMs > 0 ? std::min<size_t>(1, g.pedido.size() - c.enviado) : g.pedido.size() - c.enviado;
-        if (g.gotejarMs > 0 && c.enviado + 1 >= g.pedido.size()) quanto = 0;  // never the last byte
-        ssize_t r = quanto ? ::send(c.fd, g.pedido.data() + c.enviado, quanto, MSG_NOSIGNAL) : 0;
+        if (c.enviado == 0) {
+            c.inicio = Relogio::now();
+            c.pedido = numerar(g.pedido);
+        }
+        size_t quanto = g.gotejarMs > 0 ? std::min<size_t>(1, c.pedido.size() - c.enviado) : c.pedido.size() - c.enviado;
+        if (g.gotejarMs > 0 && c.enviado + 1 >= c.pedido.size()) quanto = 0;  // never the last byte
+        ssize_t r = quanto ? ::send(c.fd, c.pedido.data() + c.enviado, quanto, MSG_NOSIGNAL) : 0;
         if (r < 0 && errno != EAGAIN && errno != ENOTCONN) return fechar(c, true);
         if (r > 0) c.enviado += size_t(r);
         if (r < 0) {  // still connecting, or the socket buffer is full
@@ -150,7 +165,7 @@ private:
         }
         if (g.gotejarMs > 0) {
             c.proximo = Relogio::now() + std::chrono::milliseconds(g.gotejarMs);
-        } else if (c.enviado == g.pedido.size()) {
+        } else if (c.enviado == c.pedido.size()) {
             c.fase = Fase::esperando;
         } else {
             c.proximo = Relogio::now() + std::chrono::milliseconds(1);
@@ -189,7 +204,7 @@ private:
                 if (status == 200) ++m.respostas;
                 else {
                     ++m.recusas;
-                    if (m.status.size() < 1000) m.status.push_back(status);
+                    ++m.status[status];
                 }
             }
             c.respondeu = true;
@@ -204,6 +219,7 @@ private:
     int epoll_;
     std::vector<std::unique_ptr<Conexao>> conexoes_;
     std::vector<MedidaGrupo> medidas_;
+    long numero_ = 0;
 };
 
 }  // namespace

@@ -6,12 +6,14 @@
 // fixed pace; a "trickle" group sends one byte at a time and never finishes.
 // It runs for a bounded time and stops by itself.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 struct GrupoCarga {
     std::string nome;
-    std::string pedido;              // the whole request, bytes as sent
+    std::string pedido;              // the whole request; each "%%%%%%%%" becomes a running number
+
     int conexoes = 1;
     std::vector<std::string> origens;  // source addresses, used in turn
     int64_t pausaMs = 0;             // between a reply and the next request (0: at once)
@@ -25,7 +27,7 @@ struct MedidaGrupo {
     long falhas = 0;                 // connections refused, reset or closed without a whole reply
     long cortadas = 0;               // trickling connections the server ended
     std::vector<double> latenciasMs;  // of every whole reply
-    std::vector<int> status;          // of every whole reply that was not 200, up to 1000
+    std::map<int, long> status;       // how many whole replies had each status other than 200
 };
 
 // Runs every group against 127.0.0.1:`porta` for `segundos`.
