@@ -23,8 +23,11 @@ namespace {
 constexpr const char* uso = R"(uso: quorvintel-servico [--dados PASTA] COMANDO ...
 
   servir [--endereco HOST:PORTA] [--cert CERT.pem --key CHAVE.pem] [--threads N]
+         [--conexoes-por-endereco N]
       Serve o patch, o status e as APIs. HTTP simples só em endereço de loopback;
-      com --cert e --key, HTTPS. Padrão: 127.0.0.1:8080.
+      com --cert e --key, HTTPS. Padrão: 127.0.0.1:8080. --threads é o máximo de
+      threads que atendem pedidos (padrão 64); cada endereço de cliente mantém
+      no máximo N conexões abertas (padrão 32).
   publicar PASTA-DO-JOGO [--rotulo TEXTO] [--launcher ARQUIVO --versao X.Y.Z] [--chave-assinatura CHAVE.pem]
            [--manter N]
       Publica a pasta como o novo patch. O launcher é assinado com Ed25519 quando
@@ -145,6 +148,12 @@ int servir(const fs::path& dados, const Linha& l, std::ostream& saida, std::ostr
     } else if (*t) {
         c.recepcao.trabalhadoresMaximos = int(std::clamp<int64_t>(**t, 2, 512));
     }
+    if (auto n = numero(l, "conexoes-por-endereco"); !n || (*n && **n < 1)) {
+        erros << "--conexoes-por-endereco precisa de um número inteiro de 1 para cima\n";
+        return 2;
+    } else if (*n) {
+        c.recepcao.conexoesPorEndereco = int(std::min<int64_t>(**n, 100'000));
+    }
     const bool https = c.certificado || c.chavePrivada;
     if (!https && !enderecoDeLoopback(host)) {
         erros << "HTTP sem TLS só em loopback (127.0.0.1, ::1); para outro endereço use --cert e --key\n";
@@ -248,7 +257,7 @@ struct Regra {
 };
 
 const std::map<std::string, Regra> regras = {
-    {"servir", {0, {"endereco", "cert", "key", "threads"}}},
+    {"servir", {0, {"endereco", "cert", "key", "threads", "conexoes-por-endereco"}}},
     {"publicar", {1, {"rotulo", "launcher", "versao", "chave-assinatura", "manter"}}},
     {"gerar-chave-assinatura", {0, {}}},
     {"conta-criar", {1, {}}},
