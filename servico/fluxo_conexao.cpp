@@ -33,33 +33,49 @@ ssize_t FluxoConexao::write(const char* ptr, size_t size) {
         saida_.append(ptr, size);
         return ssize_t(size);
     }
-    if (!despejar() || !enviarTudo(ptr, size)) return -1;
+    if (!despejar() || !escreverTudo(ptr, size)) return -1;
     return ssize_t(size);
 }
 
 bool FluxoConexao::despejar() {
     if (falhou_) return false;
-    bool ok = enviarTudo(saida_.data(), saida_.size());
+    bool ok = escreverTudo(saida_.data(), saida_.size());
     saida_.clear();
     return ok;
 }
 
+bool FluxoConexao::escreverTudo(const char* p, size_t n) {
+    if (!::enviarTudo(soquete_, tls_, p, n, prazoEscritaMs_)) falhou_ = true;
+    return !falhou_;
+}
+
 // The socket is non-blocking (the connection loop reads it that way); a
 // client that takes nothing for the whole write deadline is given up on.
-bool FluxoConexao::enviarTudo(const char* p, size_t n) {
+bool enviarTudo(int soquete, SSL* tls, const char* p, size_t n, int64_t prazoMs) {
     while (n > 0) {
-        ssize_t r = ::send(soquete_, p, n, MSG_NOSIGNAL);
-        if (r > 0) {
-            p += r;
-            n -= size_t(r);
-            continue;
+        short esperar = POLLOUT;
+        if (tls) {
+            int r = SSL_write(tls, p, int(std::min<size_t>(n, 1 << 30)));
+            if (r > 0) {
+                p += r;
+                n -= size_t(r);
+                continue;
+            }
+            int e = SSL_get_error(tls, r);
+            if (e == SSL_ERROR_WANT_READ) esperar = POLLIN;
+            else if (e != SSL_ERROR_WANT_WRITE) return false;
+        } else {
+            ssize_t r = ::send(soquete, p, n, MSG_NOSIGNAL);
+            if (r > 0) {
+                p += r;
+                n -= size_t(r);
+                continue;
+            }
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         }
-        if (r < 0 && errno == EINTR) continue;
-        pollfd espera{soquete_, POLLOUT, 0};
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&espera, 1, int(prazoEscritaMs_)) > 0)
-            continue;
-        falhou_ = true;
-        return false;
+        pollfd espera{soquete, esperar, 0};
+        if (::poll(&espera, 1, int(prazoMs)) <= 0) return false;
     }
     return true;
 }

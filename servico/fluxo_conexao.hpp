@@ -1,16 +1,24 @@
 #pragma once
 // The stream a worker answers one request through: the request comes from
 // the bytes the connection loop already read, the reply goes to the socket.
-// Small writes are gathered so a reply's head and body leave together.
+// Small writes are gathered so a reply's head and body leave together. On a
+// TLS connection the reply goes through the connection's TLS session.
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <cstdint>
 #include <string>
 
 class FluxoConexao : public httplib::Stream {
 public:
-    FluxoConexao(int soquete, std::string_view entrada, std::string ip, int porta, int64_t prazoEscritaMs)
-        : soquete_(soquete), entrada_(entrada), ip_(std::move(ip)), porta_(porta), prazoEscritaMs_(prazoEscritaMs) {}
+    FluxoConexao(int soquete, std::string_view entrada, std::string ip, int porta, int64_t prazoEscritaMs,
+                 SSL* tls = nullptr)
+        : soquete_(soquete),
+          entrada_(entrada),
+          ip_(std::move(ip)),
+          porta_(porta),
+          prazoEscritaMs_(prazoEscritaMs),
+          tls_(tls) {}
 
     bool is_readable() const override { return lido_ < entrada_.size(); }
     bool is_writable() const override;
@@ -25,7 +33,7 @@ public:
     size_t lido() const { return lido_; }
 
 private:
-    bool enviarTudo(const char* p, size_t n);
+    bool escreverTudo(const char* p, size_t n);
 
     int soquete_;
     std::string_view entrada_;
@@ -35,4 +43,9 @@ private:
     std::string ip_;
     int porta_;
     int64_t prazoEscritaMs_;
+    SSL* tls_;
 };
+
+// Sends all of `n` bytes on a non-blocking socket, directly or through TLS,
+// waiting at most `prazoMs` whenever the client takes nothing.
+bool enviarTudo(int soquete, SSL* tls, const char* p, size_t n, int64_t prazoMs);

@@ -62,6 +62,8 @@ int64_t agoraMonotono() {
 
 struct Recepcao::Conexao {
     int soquete;
+    SSL* tls = nullptr;
+    bool apertoFeito = false;  // TLS handshake done
     std::string ip, chave;
     int porta = 0;
     std::string entrada;
@@ -72,10 +74,11 @@ struct Recepcao::Conexao {
     int atendidos = 0;
 };
 
-Recepcao::Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atender)
+Recepcao::Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atender, SSL_CTX* tls)
     : regras_(std::move(regras)),
       relogio_(std::move(relogio)),
       atender_(std::move(atender)),
+      tls_(tls),
       trabalhadores_(trabalhadoresMinimos(regras_), regras_.trabalhadoresMaximos) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     despertar_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -92,7 +95,7 @@ Recepcao::Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atend
 Recepcao::~Recepcao() {
     parar();
     trabalhadores_.parar();
-    for (auto& [fd, c] : conexoes_) ::close(fd);
+    while (!conexoes_.empty()) fechar(*conexoes_.begin()->second);
     for (int fd : {escuta_, epoll_, despertar_, reserva_})
         if (fd >= 0) ::close(fd);
 }
@@ -208,6 +211,15 @@ void Recepcao::aceitar() {
             recusar(fd, 503, "Servidor lotado. Tente de novo em instantes.");
             continue;
         }
+        if (tls_) {
+            c->tls = SSL_new(tls_);
+            if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
+                SSL_free(c->tls);
+                ::close(fd);
+                continue;
+            }
+            SSL_set_accept_state(c->tls);
+        }
         int sim = 1;
         // Replies are written whole; waiting for a delayed ACK before sending
         // the next small reply would only add latency.
@@ -223,31 +235,80 @@ void Recepcao::aceitar() {
     }
 }
 
+// Before any TLS handshake there is no way to answer a TLS client: it only
+// sees the connection close.
 void Recepcao::recusar(int soquete, int status, const std::string& msg) {
-    const std::string r = respostaCurta(status, msg);
-    (void)!::send(soquete, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (!tls_) {
+        const std::string r = respostaCurta(status, msg);
+        (void)!::send(soquete, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
     ::close(soquete);
+}
+
+void Recepcao::enviarCurto(Conexao& c, const std::string& texto) {
+    if (c.tls) {
+        if (c.apertoFeito) (void)SSL_write(c.tls, texto.data(), int(texto.size()));
+    } else {
+        (void)!::send(c.soquete, texto.data(), texto.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
 }
 
 void Recepcao::ler(Conexao& c) {
     const bool vazia = c.entrada.empty();
-    // More than one request's worth is left in the kernel until the ones
-    // before it are answered.
+    // More than one request's worth is left unread until the ones before it
+    // are answered.
     const size_t teto = regras_.limites.cabecalho + regras_.limites.corpo + blocoLeitura;
+    if (c.tls) {
+        if (!lerTls(c, teto)) return;
+    } else {
+        while (c.entrada.size() < teto) {
+            const size_t antes = c.entrada.size();
+            c.entrada.resize(antes + blocoLeitura);
+            ssize_t r = ::recv(c.soquete, c.entrada.data() + antes, blocoLeitura, 0);
+            c.entrada.resize(antes + size_t(std::max<ssize_t>(r, 0)));
+            if (r > 0) continue;
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            c.fimDaEntrada = true;  // closed by the client, or broken
+            break;
+        }
+    }
+    if (vazia && !c.entrada.empty() && c.atendidos > 0) c.prazo = relogio_() + regras_.prazoPedidoMs;
+    if (c.entrada.empty() && c.fimDaEntrada) return fechar(c);
+    examinar(c);
+}
+
+// The handshake, then whatever the session has decrypted. False when the
+// loop must simply wait for the socket again (already re-armed).
+bool Recepcao::lerTls(Conexao& c, size_t teto) {
+    if (!c.apertoFeito) {
+        int r = SSL_do_handshake(c.tls);
+        if (r != 1) {
+            int e = SSL_get_error(c.tls, r);
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+                rearmar(c, e == SSL_ERROR_WANT_WRITE);
+                return false;
+            }
+            fechar(c);
+            return false;
+        }
+        c.apertoFeito = true;
+    }
     while (c.entrada.size() < teto) {
         const size_t antes = c.entrada.size();
         c.entrada.resize(antes + blocoLeitura);
-        ssize_t r = ::recv(c.soquete, c.entrada.data() + antes, blocoLeitura, 0);
-        c.entrada.resize(antes + size_t(std::max<ssize_t>(r, 0)));
+        int r = SSL_read(c.tls, c.entrada.data() + antes, int(blocoLeitura));
+        c.entrada.resize(antes + size_t(std::max(r, 0)));
         if (r > 0) continue;
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        c.fimDaEntrada = true;  // closed by the client, or broken
+        int e = SSL_get_error(c.tls, r);
+        if (e == SSL_ERROR_WANT_WRITE && c.entrada.empty()) {
+            rearmar(c, true);
+            return false;
+        }
+        if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) c.fimDaEntrada = true;
         break;
     }
-    if (vazia && !c.entrada.empty()) c.prazo = relogio_() + regras_.prazoPedidoMs;
-    if (c.entrada.empty() && c.fimDaEntrada) return fechar(c);
-    examinar(c);
+    return true;
 }
 
 void Recepcao::examinar(Conexao& c) {
@@ -255,16 +316,14 @@ void Recepcao::examinar(Conexao& c) {
     if (q.estado == Quadro::Estado::completo) return despachar(c, q.tamanho, c.fimDaEntrada);
     if (q.estado == Quadro::Estado::ultimo) return despachar(c, c.entrada.size(), true);
     if (q.estado == Quadro::Estado::invalido) {
-        const std::string r = respostaCurta(400, "Pedido inválido.");
-        (void)!::send(c.soquete, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        enviarCurto(c, respostaCurta(400, "Pedido inválido."));
         return fechar(c);
     }
     if (c.fimDaEntrada) return fechar(c);
     if (q.expectTamanho > 0 && !c.continuou) {
         // The client waits for this before sending its body; the worker
         // that answers later must not send it a second time.
-        static constexpr std::string_view continuar = "HTTP/1.1 100 Continue\r\n\r\n";
-        (void)!::send(c.soquete, continuar.data(), continuar.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        enviarCurto(c, "HTTP/1.1 100 Continue\r\n\r\n");
         c.entrada.erase(q.expectInicio, q.expectTamanho);
         c.continuou = true;
     }
@@ -280,7 +339,7 @@ void Recepcao::despachar(Conexao& c, size_t tamanho, bool ultimo) {
         bool manter = false;
         {
             FluxoConexao fluxo(p->soquete, std::string_view(p->entrada).substr(0, tamanho), p->ip, p->porta,
-                               regras_.prazoEscritaMs);
+                               regras_.prazoEscritaMs, p->tls);
             const bool continuar = atender_(fluxo, fechar);
             // A request read past its frame means the two readings of it
             // disagree; the connection cannot be trusted after that.
@@ -328,17 +387,16 @@ void Recepcao::varrerPrazos() {
     for (auto& [fd, c] : conexoes_)
         if (!c->ocupada && agora >= c->prazo) vencidas.push_back(c.get());
     for (Conexao* c : vencidas) {
-        if (!c->entrada.empty()) {
-            const std::string r = respostaCurta(408, "O pedido demorou demais para chegar.");
-            (void)!::send(c->soquete, r.data(), r.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
+        if (!c->entrada.empty()) enviarCurto(*c, respostaCurta(408, "O pedido demorou demais para chegar."));
         fechar(*c);
     }
 }
 
-void Recepcao::rearmar(Conexao& c) {
+void Recepcao::rearmar(Conexao& c, bool escrita) {
+    // Bytes the TLS session already decrypted never wake epoll again.
+    if (c.tls && c.apertoFeito && !escrita && SSL_pending(c.tls) > 0) return ler(c);
     epoll_event e{};
-    e.events = EPOLLIN | EPOLLONESHOT;
+    e.events = EPOLLIN | EPOLLONESHOT | (escrita ? EPOLLOUT : 0u);
     e.data.fd = c.soquete;
     ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c.soquete, &e);
 }
@@ -346,6 +404,10 @@ void Recepcao::rearmar(Conexao& c) {
 void Recepcao::fechar(Conexao& c) {
     const int fd = c.soquete;
     if (auto it = porEndereco_.find(c.chave); it != porEndereco_.end() && --it->second <= 0) porEndereco_.erase(it);
+    if (c.tls) {
+        if (c.apertoFeito) (void)SSL_shutdown(c.tls);  // best effort: the socket is not waited on
+        SSL_free(c.tls);
+    }
     ::close(fd);
     conexoes_.erase(fd);
 }

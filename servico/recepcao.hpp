@@ -5,7 +5,8 @@
 // buffer, never a thread. A request must arrive whole within its deadline
 // (counted from its first byte, not renewed by each byte), a kept-alive
 // connection may stay quiet only so long, and each client address may hold
-// only so many connections.
+// only so many connections. With TLS, the handshake runs in the loop too,
+// within the first request's deadline.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,8 @@ public:
     // connection to end after it. False when the connection must end.
     using Atender = std::function<bool(FluxoConexao&, bool fechar)>;
 
-    Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atender);
+    // With `tls`, every connection speaks TLS with that context (kept by the caller).
+    Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atender, SSL_CTX* tls = nullptr);
     ~Recepcao();
     Recepcao(const Recepcao&) = delete;
     Recepcao& operator=(const Recepcao&) = delete;
@@ -61,18 +63,21 @@ private:
     void aceitar();
     void recusar(int soquete, int status, const std::string& msg);
     void ler(Conexao& c);
+    bool lerTls(Conexao& c, size_t teto);
+    void enviarCurto(Conexao& c, const std::string& texto);
     void examinar(Conexao& c);
     void despachar(Conexao& c, size_t tamanho, bool ultimo);
     void devolver(Conexao* c, bool manter);
     void receberDevolvidas();
     void varrerPrazos();
-    void rearmar(Conexao& c);
+    void rearmar(Conexao& c, bool escrita = false);
     void fechar(Conexao& c);
     void encerrar();
 
     const RegrasRecepcao regras_;
     const RelogioMonotono relogio_;
     const Atender atender_;
+    SSL_CTX* const tls_;
     Trabalhadores trabalhadores_;
     int escuta_ = -1, epoll_ = -1, despertar_ = -1, reserva_ = -1;
     std::unordered_map<int, std::unique_ptr<Conexao>> conexoes_;

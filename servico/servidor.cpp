@@ -13,6 +13,7 @@
 #include "servico/api.hpp"
 #include "servico/http_json.hpp"
 #include "servico/pasta_dados.hpp"
+#include "servico/tls.hpp"
 
 namespace fs = std::filesystem;
 
@@ -89,34 +90,27 @@ Resultado<std::unique_ptr<ServidorServico>> ServidorServico::criar(ConfigServido
 }
 
 Status ServidorServico::montar() {
+    SSL_CTX* tls = nullptr;
     if (config_.certificado || config_.chavePrivada) {
         if (!config_.certificado || !config_.chavePrivada)
             return Erro::simples("HTTPS precisa do certificado e da chave privada");
-        http_ = std::make_unique<httplib::SSLServer>(config_.certificado->c_str(), config_.chavePrivada->c_str());
-        if (!http_->is_valid()) return Erro::simples("não consegui carregar o certificado ou a chave privada");
-    } else {
-        auto motor = std::make_unique<MotorHttp>();
-        motor_ = motor.get();
-        http_ = std::move(motor);
-        config_.recepcao.limites.corpo = config_.limiteCorpo;
-        recepcao_ = std::make_unique<Recepcao>(config_.recepcao, config_.relogioConexoes,
-                                               [this](FluxoConexao& f, bool fechar) { return atender(f, fechar); });
-        // What the replies' Keep-Alive header announces is what the loop does.
-        http_->set_keep_alive_max_count(size_t(config_.recepcao.pedidosPorConexao));
-        http_->set_keep_alive_timeout(std::max<time_t>(1, config_.recepcao.ociosoMaximoMs / 1000));
+        auto contexto = criarContextoTls(*config_.certificado, *config_.chavePrivada);
+        if (!contexto) return contexto.erro();
+        tls_ = std::move(*contexto);
+        tls = tls_.get();
     }
+    auto motor = std::make_unique<MotorHttp>();
+    motor_ = motor.get();
+    http_ = std::move(motor);
+    config_.recepcao.limites.corpo = config_.limiteCorpo;
+    recepcao_ = std::make_unique<Recepcao>(
+        config_.recepcao, config_.relogioConexoes, [this](FluxoConexao& f, bool fechar) { return atender(f, fechar); },
+        tls);
     httplib::Server& h = *http_;
-    const int threads = config_.recepcao.trabalhadoresMaximos;
-    h.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    h.set_tcp_nodelay(true);
+    // What the replies' Keep-Alive header announces is what the loop does.
+    h.set_keep_alive_max_count(size_t(config_.recepcao.pedidosPorConexao));
+    h.set_keep_alive_timeout(std::max<time_t>(1, config_.recepcao.ociosoMaximoMs / 1000));
     h.set_payload_max_length(config_.limiteCorpo);
-    // The library listens with a backlog of 5, which drops connections when
-    // many launchers poll in the same instant. Remember the socket so
-    // `escutar` can widen the backlog once it is bound.
-    h.set_socket_options([this](int sock) {
-        httplib::default_socket_options(sock);
-        soqueteEscuta_ = sock;
-    });
 
     // Patch files are routed before the body is read: they are GET only, and
     // a prefix test keeps arbitrary long paths away from any pattern matching.
@@ -182,26 +176,13 @@ bool ServidorServico::atender(FluxoConexao& fluxo, bool fechar) {
 }
 
 Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) {
-    if (recepcao_) return recepcao_->escutar(endereco, porta);
-    if (porta == 0) {
-        porta = http_->bind_to_any_port(endereco);
-        if (porta <= 0) return Erro::simples("não consegui escutar em " + endereco);
-    } else if (!http_->bind_to_port(endereco, porta)) {
-        return Erro::simples("não consegui escutar em " + endereco + ":" + std::to_string(porta) + " (porta em uso?)");
-    }
-    // Listening again on a listening socket only changes its backlog.
-    if (soqueteEscuta_ >= 0) ::listen(soqueteEscuta_, SOMAXCONN);
-    return porta;
+    return recepcao_->escutar(endereco, porta);
 }
 
-void ServidorServico::rodar() {
-    if (recepcao_) return recepcao_->rodar();
-    http_->listen_after_bind();
-}
+void ServidorServico::rodar() { recepcao_->rodar(); }
 
 void ServidorServico::parar() {
-    if (recepcao_) return recepcao_->parar();
-    if (http_) http_->stop();
+    if (recepcao_) recepcao_->parar();
 }
 
-bool ServidorServico::rodando() const { return recepcao_ ? recepcao_->rodando() : http_->is_running(); }
+bool ServidorServico::rodando() const { return recepcao_ && recepcao_->rodando(); }

@@ -14,6 +14,7 @@
 #include "servico/pool_senhas.hpp"
 #include "servico/recepcao.hpp"
 #include "servico/relogio.hpp"
+#include "servico/tls.hpp"
 #include "servico/voz.hpp"
 
 namespace httplib { class Server; }
@@ -64,12 +65,12 @@ private:
     Jogo jogo_;
     Voz voz_;
     AreaPatch patch_;
-    // Plain HTTP goes through our own connection loop; HTTPS keeps the
-    // library's own loop, with TLS done inside it.
+    // The library parses, routes and writes; our own connection loop (TLS
+    // included) decides when a request is whole and which thread answers it.
     std::unique_ptr<httplib::Server> http_;
-    MotorHttp* motor_ = nullptr;  // the same object as `http_`, for plain HTTP
+    MotorHttp* motor_ = nullptr;  // the same object as `http_`
+    ContextoTls tls_;             // outlives the loop that uses it
     std::unique_ptr<Recepcao> recepcao_;
-    int soqueteEscuta_ = -1;
 };
 
 // The database file inside a data folder, created with the folder.
