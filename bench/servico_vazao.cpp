@@ -4,7 +4,7 @@
 // answering the same path with a fixed body and no database. Runs alternate
 // anchor and service (interleaved pairs); the figures are medians.
 //
-//   build/bench_servico_vazao [--conexoes 200] [--segundos 3] [--pares 3]
+//   build/bench_servico_vazao [--conexoes 200] [--segundos 3] [--pares 3] [--threads N]
 #include <httplib.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@ struct Parametros {
     int conexoes = 200;
     double segundos = 3;
     int pares = 3;
+    int threads = 0;  // 0: the service's default
 };
 
 Parametros lerParametros(int argc, char** argv) {
@@ -34,6 +35,7 @@ Parametros lerParametros(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--conexoes")) p.conexoes = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--segundos")) p.segundos = std::max(0.2, std::atof(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--pares")) p.pares = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--threads")) p.threads = std::max(1, std::atoi(argv[i + 1]));
     }
     return p;
 }
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     fs::remove_all(dados);
     ConfigServidor config;
     config.dados = dados;
+    if (p.threads > 0) config.recepcao.trabalhadoresMaximos = p.threads;
     auto servidor = ServidorServico::criar(config);
     if (!servidor) {
         std::fprintf(stderr, "%s\n", servidor.erro().texto().c_str());

@@ -79,7 +79,8 @@ Recepcao::Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atend
       relogio_(std::move(relogio)),
       atender_(std::move(atender)),
       tls_(tls),
-      trabalhadores_(trabalhadoresMinimos(regras_), regras_.trabalhadoresMaximos) {
+      trabalhadores_(trabalhadoresMinimos(regras_), regras_.trabalhadoresMaximos),
+      bloco_(blocoLeitura) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     despertar_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     // Kept for the moment the process runs out of descriptors: closing it
@@ -262,11 +263,11 @@ void Recepcao::ler(Conexao& c) {
         if (!lerTls(c, teto)) return;
     } else {
         while (c.entrada.size() < teto) {
-            const size_t antes = c.entrada.size();
-            c.entrada.resize(antes + blocoLeitura);
-            ssize_t r = ::recv(c.soquete, c.entrada.data() + antes, blocoLeitura, 0);
-            c.entrada.resize(antes + size_t(std::max<ssize_t>(r, 0)));
-            if (r > 0) continue;
+            ssize_t r = ::recv(c.soquete, bloco_.data(), std::min(bloco_.size(), teto - c.entrada.size()), 0);
+            if (r > 0) {
+                c.entrada.append(bloco_.data(), size_t(r));
+                continue;
+            }
             if (r < 0 && errno == EINTR) continue;
             if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             c.fimDaEntrada = true;  // closed by the client, or broken
@@ -295,11 +296,11 @@ bool Recepcao::lerTls(Conexao& c, size_t teto) {
         c.apertoFeito = true;
     }
     while (c.entrada.size() < teto) {
-        const size_t antes = c.entrada.size();
-        c.entrada.resize(antes + blocoLeitura);
-        int r = SSL_read(c.tls, c.entrada.data() + antes, int(blocoLeitura));
-        c.entrada.resize(antes + size_t(std::max(r, 0)));
-        if (r > 0) continue;
+        int r = SSL_read(c.tls, bloco_.data(), int(std::min(bloco_.size(), teto - c.entrada.size())));
+        if (r > 0) {
+            c.entrada.append(bloco_.data(), size_t(r));
+            continue;
+        }
         int e = SSL_get_error(c.tls, r);
         if (e == SSL_ERROR_WANT_WRITE && c.entrada.empty()) {
             rearmar(c, true);
@@ -376,6 +377,8 @@ void Recepcao::receberDevolvidas() {
         }
         const int64_t agora = relogio_();
         c->prazo = agora + (c->entrada.empty() ? regras_.ociosoMaximoMs : regras_.prazoPedidoMs);
+        // An idle connection keeps no memory from a large request it sent.
+        if (c->entrada.empty() && c->entrada.capacity() > 4096) std::string().swap(c->entrada);
         if (c->entrada.empty()) rearmar(*c);
         else examinar(*c);  // the client sent its next request before this reply
     }

@@ -79,6 +79,7 @@ private:
     const Atender atender_;
     SSL_CTX* const tls_;
     Trabalhadores trabalhadores_;
+    std::vector<char> bloco_;  // what each read lands in, on the loop's thread
     int escuta_ = -1, epoll_ = -1, despertar_ = -1, reserva_ = -1;
     std::unordered_map<int, std::unique_ptr<Conexao>> conexoes_;
     std::unordered_map<std::string, int> porEndereco_;
