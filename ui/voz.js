@@ -564,6 +564,9 @@
           ? transmitindo() && nivel(voz.micAnal) > LIMIAR_FALANDO
           : nivel(voz.peers.get(id) && voz.peers.get(id).anal) > LIMIAR_FALANDO;
       for (const barra of linha.querySelectorAll('.voz-barra')) {
+        // Written only on a change: the meter runs all the time, and a
+        // resting panel must not be restyled eight times a second.
+        if (barra.classList.contains('falando') === fala) continue;
         barra.classList.toggle('falando', fala);
         barra.style.background = fala ? 'var(--verde)' : 'var(--roxo)';
       }

@@ -1,10 +1,10 @@
-#include "voz/servidor_ui.hpp"
+#include "main/servidor_pagina.hpp"
 
 #include <cstdint>
 
 #include "comum/ui_embutida.hpp"
 
-namespace servidor_ui {
+namespace servidor_pagina {
 
 std::string base64(std::string_view dados) {
     static constexpr char alfabeto[] =
@@ -96,9 +96,9 @@ std::string montarHTMLServido(std::string modelo, const LeitorArquivo& ler) {
     });
 }
 
-}  // namespace servidor_ui
+}  // namespace servidor_pagina
 
 std::string montarHTML() {
     std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
-    return servidor_ui::montarHTML(std::move(modelo), arquivoUI);
+    return servidor_pagina::montarHTML(std::move(modelo), arquivoUI);
 }

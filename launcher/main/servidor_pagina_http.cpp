@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "comum/ui_embutida.hpp"
-#include "voz/servidor_ui.hpp"
+#include "main/servidor_pagina.hpp"
 
 namespace {
 
@@ -79,11 +79,11 @@ using Tabela = std::map<std::string, Arquivo, std::less<>>;
 Tabela montarTabela() {
     std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
     Tabela t;
-    t["/"] = {servidor_ui::montarHTMLServido(std::move(modelo), arquivoUI), "text/html; charset=utf-8", "no-store"};
+    t["/"] = {servidor_pagina::montarHTMLServido(std::move(modelo), arquivoUI), "text/html; charset=utf-8", "no-store"};
     t["/voz.js"] = {std::string(arquivoUI("voz.js").value_or(std::string_view{})),
                     "text/javascript; charset=utf-8", "no-store"};
     // The page names each asset with a digest of its content: a cached copy is never stale.
-    for (const auto& a : servidor_ui::ativos()) {
+    for (const auto& a : servidor_pagina::ativos()) {
         t["/" + a.arquivo] = {std::string(arquivoUI(a.arquivo).value_or(std::string_view{})), a.tipo,
                               "public, max-age=31536000, immutable"};
     }
@@ -118,20 +118,30 @@ void responder(const Tabela& tabela, const std::string& host, const httplib::Req
 
 }  // namespace
 
-Resultado<std::string> servirUI() {
-    // Lives as long as the process: the web view may reload the page at any time.
-    auto* servidor = new httplib::Server();
-    int porta = servidor->bind_to_any_port("127.0.0.1");
-    if (porta <= 0) {
-        delete servidor;
-        return errSimples("Não consegui abrir o servidor da página em 127.0.0.1.");
-    }
+struct ServidorPagina::Interno {
+    httplib::Server servidor;
+    std::thread thread;
+};
+
+ServidorPagina::ServidorPagina() : interno_(std::make_unique<Interno>()) {}
+
+ServidorPagina::~ServidorPagina() {
+    if (!interno_->thread.joinable()) return;
+    interno_->servidor.stop();
+    interno_->thread.join();
+}
+
+Resultado<std::string> ServidorPagina::iniciar() {
+    if (interno_->thread.joinable()) return errSimples("O servidor da página já está aberto.");
+    auto& servidor = interno_->servidor;
+    int porta = servidor.bind_to_any_port("127.0.0.1");
+    if (porta <= 0) return errSimples("Não consegui abrir o servidor da página em 127.0.0.1.");
     auto tabela = std::make_shared<const Tabela>(montarTabela());
     const std::string host = "127.0.0.1:" + std::to_string(porta);
-    servidor->new_task_queue = [] { return new ThreadPorConexao(LIMITE_CONEXOES); };
-    servidor->set_read_timeout(ESPERA_SEGUNDOS, 0);
-    servidor->set_keep_alive_timeout(ESPERA_SEGUNDOS);
-    servidor->set_pre_routing_handler([tabela, host](const httplib::Request& req, httplib::Response& res) {
+    servidor.new_task_queue = [] { return new ThreadPorConexao(LIMITE_CONEXOES); };
+    servidor.set_read_timeout(ESPERA_SEGUNDOS, 0);
+    servidor.set_keep_alive_timeout(ESPERA_SEGUNDOS);
+    servidor.set_pre_routing_handler([tabela, host](const httplib::Request& req, httplib::Response& res) {
         responder(*tabela, host, req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -139,12 +149,15 @@ Resultado<std::string> servirUI() {
     // broken request line) never reached the table, and its Host was never
     // read: it gets a plain error like every other refusal.
     using Resposta = httplib::Server::HandlerResponse;
-    servidor->set_error_handler(std::function<Resposta(const httplib::Request&, httplib::Response&)>(
+    servidor.set_error_handler(std::function<Resposta(const httplib::Request&, httplib::Response&)>(
         [](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return Resposta::Unhandled;
             erro(res, res.status, res.status == 400 ? "400 bad request\n" : std::to_string(res.status) + " erro\n");
             return Resposta::Handled;
         }));
-    std::thread([servidor] { servidor->listen_after_bind(); }).detach();
+    interno_->thread = std::thread([&servidor] { servidor.listen_after_bind(); });
+    // A stop asked for before the loop runs would be lost, so the server is
+    // known to be running before anyone can ask.
+    while (!servidor.is_running()) std::this_thread::yield();
     return "http://" + host + "/";
 }

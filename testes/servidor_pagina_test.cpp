@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "comum/ui_embutida.hpp"
-#include "voz/servidor_ui.hpp"
+#include "main/servidor_pagina.hpp"
 
 namespace {
 
-using servidor_ui::base64;
+using servidor_pagina::base64;
 
 TEST(Base64, VetoresPadrao) {
     const std::pair<std::string, std::string> casos[] = {
@@ -43,7 +43,7 @@ TEST(MontarHTML, TrocaCadaMarcadorEmTodasAsOcorrencias) {
     std::string modelo =
         "a{{FONTE_PS2P}}b{{FONTE_PS2P}}|{{FONTE_VT323}}|{{IMG_CAVALEIRO}}{{IMG_MAGA}}|"
         "{{IMG_ARQUEIRA}}|{{IMG_ORC}}|{{IMG_ANAO}}|{{IMG_SLIME}}|{{IMG_SLIME}}|{{OUTRO}}";
-    EXPECT_EQ(servidor_ui::montarHTML(modelo, ler),
+    EXPECT_EQ(servidor_pagina::montarHTML(modelo, ler),
               "adata:font/woff2;base64,cHMycA==bdata:font/woff2;base64,cHMycA==|"
               "data:font/woff2;base64,dnQ=|data:image/png;base64,Yw==data:image/png;base64,bQ==|"
               "data:image/png;base64,YXI=|data:image/png;base64,bw==|data:image/png;base64,YW4=|"
@@ -52,15 +52,15 @@ TEST(MontarHTML, TrocaCadaMarcadorEmTodasAsOcorrencias) {
 
 TEST(MontarHTML, ArquivoAusenteViraEnderecoVazio) {
     auto nada = [](std::string_view) -> std::optional<std::string_view> { return std::nullopt; };
-    EXPECT_EQ(servidor_ui::montarHTML("<img src=\"{{IMG_ORC}}\">", nada), "<img src=\"data:image/png;base64,\">");
+    EXPECT_EQ(servidor_pagina::montarHTML("<img src=\"{{IMG_ORC}}\">", nada), "<img src=\"data:image/png;base64,\">");
 }
 
 TEST(MontarHTML, PaginaEmbutidaSemMarcadores) {
     std::string pagina = montarHTML();
     ASSERT_FALSE(pagina.empty());
-    EXPECT_EQ(servidor_ui::ativos().size(), 10u);
+    EXPECT_EQ(servidor_pagina::ativos().size(), 10u);
     // Every asset the template names is inlined whole, and no placeholder is left.
-    for (const auto& a : servidor_ui::ativos()) {
+    for (const auto& a : servidor_pagina::ativos()) {
         EXPECT_EQ(pagina.find(a.marcador), std::string::npos) << a.marcador;
         auto dados = arquivoUI(a.arquivo);
         ASSERT_TRUE(dados) << a.arquivo;
@@ -77,13 +77,13 @@ TEST(MontarHTMLServido, CaminhoDoServidorComDigestoDoConteudo) {
         return std::string_view(it->second);
     };
     const std::string modelo = "<i src=\"{{IMG_ORC}}\"><b src=\"{{IMG_ORC}}\"><p src=\"{{FONTE_SIMBOLOS_PX}}\">";
-    std::string um = servidor_ui::montarHTMLServido(modelo, ler);
+    std::string um = servidor_pagina::montarHTMLServido(modelo, ler);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(um, m, std::regex(R"re(<i src="/img/orc\.png\?v=([0-9a-f]{16})"><b src="/img/orc\.png\?v=\1">)re"
                                                    R"re(<p src="/fontes/SimbolosPx\.ttf\?v=[0-9a-f]{16}">)re"))) << um;
     // Another content, another address: a browser never keeps a stale copy.
     arquivos["img/orc.png"] = "b";
-    EXPECT_NE(servidor_ui::montarHTMLServido(modelo, ler), um);
+    EXPECT_NE(servidor_pagina::montarHTMLServido(modelo, ler), um);
 }
 
 // The assets made at build time: real WOFF2 fonts with their licences, and
@@ -124,14 +124,20 @@ TEST(ArquivosEmbutidos, FontesESprites) {
 struct ServidorUI : ::testing::Test {
     static std::string endereco;
     static int porta;
+    static inline ServidorPagina* servidor = nullptr;
     static void SetUpTestSuite() {
-        auto r = servirUI();
+        servidor = new ServidorPagina;
+        auto r = servidor->iniciar();
         ASSERT_TRUE(r.ok()) << r.erro().texto();
         endereco = *r;
         const std::string prefixo = "http://127.0.0.1:";
         ASSERT_EQ(endereco.substr(0, prefixo.size()), prefixo);
         ASSERT_EQ(endereco.back(), '/');
         porta = std::stoi(endereco.substr(prefixo.size()));
+    }
+    static void TearDownTestSuite() {
+        delete servidor;
+        servidor = nullptr;
     }
     static std::string host() { return "127.0.0.1:" + std::to_string(porta); }
 };
@@ -184,7 +190,7 @@ TEST_F(ServidorUI, TabelaDeRespostasParaQualquerMetodo) {
     httplib::Client cliente("127.0.0.1", porta);
     cliente.set_decompress(false);
     const std::string pagina =
-        servidor_ui::montarHTMLServido(std::string(arquivoUI("index.html").value_or("")), arquivoUI);
+        servidor_pagina::montarHTMLServido(std::string(arquivoUI("index.html").value_or("")), arquivoUI);
     const std::string voz(arquivoUI("voz.js").value_or(std::string_view{}));
     const std::string naoAchei = "404 page not found\n";
     const std::string vt323(arquivoUI("fontes/VT323.woff2").value_or(std::string_view{}));
@@ -239,7 +245,7 @@ TEST_F(ServidorUI, PaginaServidaPedeOsArquivosAoServidor) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body.find("data:"), std::string::npos) << "nothing inlined";
     EXPECT_EQ(r->body.find("{{"), std::string::npos);
-    for (const auto& a : servidor_ui::ativos()) {
+    for (const auto& a : servidor_pagina::ativos()) {
         SCOPED_TRACE(a.arquivo);
         auto inicio = r->body.find("/" + a.arquivo + "?v=");
         ASSERT_NE(inicio, std::string::npos);
