@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "atualizador/baixar.hpp"
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
+#include "comum/base64.hpp"
 #include "plataforma/cripto.hpp"
-#include "sessao/base64.hpp"
 
 using namespace std::chrono_literals;
 

@@ -1,74 +1,76 @@
 #include "main/servidor_pagina.hpp"
 
-#include <array>
+#include <cstdint>
 
+#include "comum/base64.hpp"
 #include "comum/ui_embutida.hpp"
 
 namespace servidor_pagina {
 
-std::string base64(std::string_view dados) {
-    static constexpr char alfabeto[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string saida;
-    saida.reserve((dados.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= dados.size(); i += 3) {
-        uint32_t n = (uint32_t(uint8_t(dados[i])) << 16) | (uint32_t(uint8_t(dados[i + 1])) << 8) |
-                     uint32_t(uint8_t(dados[i + 2]));
-        saida += alfabeto[(n >> 18) & 63];
-        saida += alfabeto[(n >> 12) & 63];
-        saida += alfabeto[(n >> 6) & 63];
-        saida += alfabeto[n & 63];
-    }
-    size_t resto = dados.size() - i;
-    if (resto > 0) {
-        uint32_t n = uint32_t(uint8_t(dados[i])) << 16;
-        if (resto == 2) n |= uint32_t(uint8_t(dados[i + 1])) << 8;
-        saida += alfabeto[(n >> 18) & 63];
-        saida += alfabeto[(n >> 12) & 63];
-        saida += resto == 2 ? alfabeto[(n >> 6) & 63] : '=';
-        saida += '=';
-    }
-    return saida;
-}
+std::string base64(std::string_view dados) { return base64::codificar(dados); }
 
 namespace {
-
-struct Substituicao {
-    std::string marcador;
-    std::string arquivo;
-    std::string_view tipo;
-};
-
-// The fonts first, then the six sprites from one list of names.
-std::vector<Substituicao> substituicoes() {
-    std::vector<Substituicao> s = {
-        {"{{FONTE_PS2P}}", "fontes/PressStart2P.woff2", "font/woff2"},
-        {"{{FONTE_VT323}}", "fontes/VT323.woff2", "font/woff2"},
-    };
-    for (std::string nome : {"cavaleiro", "maga", "arqueira", "orc", "anao", "slime"}) {
-        std::string maiusculo = nome;
-        for (char& c : maiusculo) c = char(c - 'a' + 'A');
-        s.push_back({"{{IMG_" + maiusculo + "}}", "img/" + nome + ".png", "image/png"});
-    }
-    return s;
-}
 
 void substituirTodos(std::string& texto, std::string_view de, std::string_view para) {
     for (size_t pos = texto.find(de); pos != std::string::npos; pos = texto.find(de, pos + para.size()))
         texto.replace(pos, de.size(), para);
 }
 
-}  // namespace
+// FNV-1a, 64 bits: enough to tell two versions of a file apart in an address.
+std::string digestoCurto(std::string_view dados) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : dados) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string s(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) s[size_t(i)] = hex[h & 15];
+    return s;
+}
 
-std::string montarHTML(std::string modelo, const LeitorArquivo& ler) {
-    for (const auto& s : substituicoes()) {
-        if (modelo.find(s.marcador) == std::string::npos) continue;
-        std::string_view dados = ler(s.arquivo).value_or(std::string_view{});
-        std::string endereco = "data:" + std::string(s.tipo) + ";base64," + base64(dados);
-        substituirTodos(modelo, s.marcador, endereco);
+using Endereco = std::function<std::string(const Ativo&, std::string_view dados)>;
+
+std::string substituirAtivos(std::string modelo, const LeitorArquivo& ler, const Endereco& endereco) {
+    for (const auto& a : ativos()) {
+        if (modelo.find(a.marcador) == std::string::npos) continue;
+        std::string_view dados = ler(a.arquivo).value_or(std::string_view{});
+        substituirTodos(modelo, a.marcador, endereco(a, dados));
     }
     return modelo;
+}
+
+}  // namespace
+
+const std::vector<Ativo>& ativos() {
+    static const std::vector<Ativo> lista = [] {
+        std::vector<Ativo> s = {
+            {"{{FONTE_PS2P}}", "fontes/PressStart2P.woff2", "font/woff2"},
+            {"{{FONTE_VT323}}", "fontes/VT323.woff2", "font/woff2"},
+            // The few symbols the two pixel fonts lack, drawn on their grids.
+            {"{{FONTE_SIMBOLOS_PX}}", "fontes/SimbolosPx.ttf", "font/ttf"},
+            {"{{FONTE_SIMBOLOS_VT}}", "fontes/SimbolosVt.ttf", "font/ttf"},
+        };
+        for (std::string nome : {"cavaleiro", "maga", "arqueira", "orc", "anao", "slime"}) {
+            std::string maiusculo = nome;
+            for (char& c : maiusculo) c = char(c - 'a' + 'A');
+            s.push_back({"{{IMG_" + maiusculo + "}}", "img/" + nome + ".png", "image/png"});
+        }
+        return s;
+    }();
+    return lista;
+}
+
+std::string montarHTML(std::string modelo, const LeitorArquivo& ler) {
+    return substituirAtivos(std::move(modelo), ler, [](const Ativo& a, std::string_view dados) {
+        return "data:" + a.tipo + ";base64," + base64(dados);
+    });
+}
+
+std::string montarHTMLServido(std::string modelo, const LeitorArquivo& ler) {
+    return substituirAtivos(std::move(modelo), ler, [](const Ativo& a, std::string_view dados) {
+        return "/" + a.arquivo + "?v=" + digestoCurto(dados);
+    });
 }
 
 }  // namespace servidor_pagina

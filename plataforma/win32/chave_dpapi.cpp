@@ -5,7 +5,7 @@
 
 #include "base/estado.hpp"
 #include "plataforma/win32/dpapi.hpp"
-#include "sessao/base64.hpp"
+#include "comum/base64.hpp"
 
 namespace sessao {
 

@@ -1,8 +1,8 @@
-// The file system on Windows: the updater's file operations and the
-// launcher's atomic writes, over the wide Win32 API.
+// The file system on Windows: the updater's file operations over the wide
+// Win32 API.
 #include <windows.h>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/disco.hpp"
 #include "plataforma/win32/disco_win32.hpp"
 #include "plataforma/win32/erro_sistema.hpp"
@@ -114,53 +114,3 @@ disco::Disco& discoDoSistema() {
 }
 
 }  // namespace win32
-
-namespace arquivos {
-
-std::string textoDoSistema(int codigo) { return win32::textoDoSistema(DWORD(codigo)); }
-
-Status gravarSincronizado(const std::filesystem::path& caminho, std::string_view dados) {
-    HANDLE h = abrirParaGravar(caminho);
-    if (h == INVALID_HANDLE_VALUE) return erroDe("open", caminho, GetLastError());
-    Status st = gravarEm(h, caminho, dados);
-    if (st && !FlushFileBuffers(h)) st = erroDe("sync", caminho, GetLastError());
-    CloseHandle(h);
-    return st;
-}
-
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING replaces the target in one step;
-// it fails while another process holds the target open without delete sharing.
-Status renomearSobre(const std::filesystem::path& origem, const std::filesystem::path& destino) {
-    if (!MoveFileExW(origem.c_str(), destino.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return win32::erroDoSistema(GetLastError(), "rename " + utf8(origem) + " " + utf8(destino) + ": ");
-    return {};
-}
-
-Resultado<std::string> lerTudo(const std::filesystem::path& caminho) {
-    HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return erroDe("open", caminho, GetLastError());
-    std::string s;
-    char buf[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            DWORD e = GetLastError();
-            CloseHandle(h);
-            return erroDe("read", caminho, e);
-        }
-        if (n == 0) break;
-        s.append(buf, n);
-    }
-    CloseHandle(h);
-    return s;
-}
-
-Status gravarAtomico(const std::filesystem::path& destino, std::string_view dados) {
-    auto temporario = destino;
-    temporario += ".novo";
-    if (auto st = gravarSincronizado(temporario, dados); !st) return st;
-    return renomearSobre(temporario, destino);
-}
-
-}  // namespace arquivos
