@@ -54,6 +54,8 @@ inline constexpr int64_t limiteManifest = 8 * 1024 * 1024;
 struct ClientePatch {
     std::string base = http::enderecoServico();
     std::chrono::milliseconds limite = std::chrono::minutes(30);
+    // A request that receives nothing for this long is a failed try.
+    std::chrono::seconds limiteSemDados = std::chrono::seconds(60);
     std::function<int64_t()> segundosUnix = [] {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch()).count();
