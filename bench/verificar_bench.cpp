@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "arquivos_bench.hpp"
+#include <thread>
+
 #include "atualizador/cache.hpp"
+#include "atualizador/hashes.hpp"
 #include "atualizador/patch.hpp"
 #include "atualizador/verificar.hpp"
 #include "pares.hpp"
@@ -30,12 +33,17 @@ int main(int argc, char** argv) {
 
     // What the run does per file besides the check: the throttled event,
     // encoded as the page would get it.
+    // The run's order: the metadata queried on other threads while the
+    // cache loads.
     auto nosso = [&] {
-        auto cache = carregarCache(dados);
         auto p = disco::doSistema().abrirPasta(jogo);
+        std::vector<Consulta> consultas;
+        std::thread t([&] { consultas = consultarArquivos(arquivos, **p, trabalhadoresHash()); });
+        auto cache = carregarCache(dados);
+        t.join();
         std::chrono::steady_clock::time_point ultimo{};
         size_t eventos = 0;
-        auto r = verificarArquivos(arquivos, **p, cache, false, [&](size_t i, bool fim) {
+        auto r = verificarArquivos(arquivos, std::move(consultas), **p, cache, false, [&](size_t i, bool fim) {
             auto agora = std::chrono::steady_clock::now();
             if (!fim && eventos && agora - ultimo < std::chrono::milliseconds(100)) return;
             ultimo = agora;

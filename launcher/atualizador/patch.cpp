@@ -1,5 +1,6 @@
 #include "atualizador/patch.hpp"
 
+#include <exception>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "atualizador/autoatualizar.hpp"
 #include "atualizador/baixar.hpp"
 #include "atualizador/cache.hpp"
+#include "atualizador/hashes.hpp"
 #include "atualizador/verificar.hpp"
 #include "main/chamadas_pagina.hpp"
 
@@ -45,8 +47,7 @@ public:
         auto pasta = a_.disco.abrirPasta(nome);
         if (!pasta) return enviar(a_, fase("sempasta"));
         pasta_ = std::move(*pasta);
-        cache_ = carregarCache(a_.estado.dados);
-        verificar();
+        verificar(consultarEnquantoCarregaCache());
         baixarTudo();
     }
 
@@ -66,9 +67,33 @@ private:
         return false;
     }
 
-    void verificar() {
+    // The files' metadata is queried on other threads while this one reads
+    // the cache: neither needs the other, and on a cached folder the two are
+    // nearly all the verification costs.
+    std::vector<Consulta> consultarEnquantoCarregaCache() {
+        std::vector<Consulta> consultas;
+        std::exception_ptr falha;
+        std::thread t;
+        try {
+            t = std::thread([&] {
+                try {
+                    consultas = consultarArquivos(m_.Arquivos, *pasta_, trabalhadoresHash());
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+        cache_ = carregarCache(a_.estado.dados);
+        if (!t.joinable()) return consultarArquivos(m_.Arquivos, *pasta_, 1);
+        t.join();
+        if (falha) std::rethrow_exception(falha);
+        return consultas;
+    }
+
+    void verificar(std::vector<Consulta> consultas) {
         const auto n = int64_t(m_.Arquivos.size());
-        auto v = verificarArquivos(m_.Arquivos, *pasta_, cache_, forcado_, [&](size_t i, bool ultimo) {
+        auto v = verificarArquivos(m_.Arquivos, std::move(consultas), *pasta_, cache_, forcado_, [&](size_t i, bool ultimo) {
             // The page shows a moving bar, not a list: a few events a second
             // say as much as one per file, and a cached folder of 100k files
             // would otherwise spend most of its time on events.

@@ -1,24 +1,31 @@
 #include "atualizador/verificar.hpp"
 
-#include <optional>
+#include <thread>
 
 #include "atualizador/caminho.hpp"
 #include "atualizador/hashes.hpp"
 
 namespace {
 
-// One accepted entry and what its metadata already told.
-struct Aceito {
-    size_t indice;
-    std::string relativo;
-    std::optional<disco::InfoArquivo> info;  // none: missing, unreadable or of another size
-    bool precisaHash = false;
-};
-
 bool cacheConfirma(const CacheHash& cache, const arqManifest& e, const disco::InfoArquivo& info) {
     auto it = cache.find(e.Caminho);
     return it != cache.end() && it->second.Tamanho == info.tamanho && it->second.Data == info.dataNs &&
            it->second.Sha256 == e.Sha256;
+}
+
+// Entries [inicio, fim) of the manifest into their slots; a refused path
+// leaves its slot without a relative path.
+void consultarFaixa(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta, std::vector<Consulta>& saida,
+                    size_t inicio, size_t fim) {
+    for (size_t i = inicio; i < fim; ++i) {
+        const arqManifest& e = arquivos[i];
+        auto relativo = caminhoSeguro({}, e.Caminho);
+        if (!relativo) continue;
+        Consulta& c = saida[i];
+        c.relativo = relativo->generic_string();
+        auto info = pasta.consultar(c.relativo);
+        if (info && info->tamanho == e.Tamanho) c.info = *info;
+    }
 }
 
 }  // namespace
@@ -31,39 +38,67 @@ bool lembrar(CacheHash& cache, const std::string& caminho, const itemCache& item
     return true;
 }
 
-Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta, CacheHash& cache,
-                              bool forcado, const AoVerificar& aoVerificar) {
-    std::vector<Aceito> aceitos;
-    std::vector<std::string> paraHash;
-    aceitos.reserve(arquivos.size());
-    for (size_t i = 0; i < arquivos.size(); ++i) {
-        const arqManifest& e = arquivos[i];
-        auto relativo = caminhoSeguro({}, e.Caminho);
-        if (!relativo) continue;
-        Aceito a{i, relativo->generic_string(), std::nullopt};
-        auto info = pasta.consultar(a.relativo);
-        if (info && info->tamanho == e.Tamanho) {
-            a.info = *info;
-            a.precisaHash = forcado || !cacheConfirma(cache, e, *info);
-            if (a.precisaHash) paraHash.push_back(a.relativo);
+std::vector<Consulta> consultarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta,
+                                        unsigned trabalhadores) {
+    const size_t n = arquivos.size();
+    std::vector<Consulta> todas(n);
+    for (size_t i = 0; i < n; ++i) todas[i].indice = i;
+    // Small lists are not worth a thread.
+    const size_t partes = n < 256 ? 1 : std::max(1u, trabalhadores);
+    std::vector<std::thread> threads;
+    size_t feitas = 1;  // part 0 runs on the calling thread
+    for (size_t k = 1; k < partes; ++k, ++feitas) {
+        try {
+            threads.emplace_back(consultarFaixa, std::cref(arquivos), std::ref(pasta), std::ref(todas), k * n / partes,
+                                 (k + 1) * n / partes);
+        } catch (const std::system_error&) {
+            break;
         }
-        aceitos.push_back(std::move(a));
+    }
+    consultarFaixa(arquivos, pasta, todas, 0, n / partes);
+    // Parts no thread could take run here too.
+    for (size_t k = feitas; k < partes; ++k) consultarFaixa(arquivos, pasta, todas, k * n / partes, (k + 1) * n / partes);
+    for (auto& t : threads) t.join();
+
+    std::vector<Consulta> aceitas;
+    aceitas.reserve(n);
+    for (auto& c : todas)
+        if (!c.relativo.empty()) aceitas.push_back(std::move(c));
+    return aceitas;
+}
+
+Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, std::vector<Consulta> consultas,
+                              disco::Pasta& pasta, CacheHash& cache, bool forcado, const AoVerificar& aoVerificar) {
+    std::vector<char> precisaHash(consultas.size(), 0);
+    std::vector<std::string> paraHash;
+    for (size_t k = 0; k < consultas.size(); ++k) {
+        const Consulta& c = consultas[k];
+        if (c.info && (forcado || !cacheConfirma(cache, arquivos[c.indice], *c.info))) {
+            precisaHash[k] = 1;
+            paraHash.push_back(c.relativo);
+        }
     }
 
     Verificacao v;
     HashesEmParalelo hashes(pasta, std::move(paraHash));
     size_t proximoHash = 0;
-    for (size_t k = 0; k < aceitos.size(); ++k) {
-        Aceito& a = aceitos[k];
-        const arqManifest& e = arquivos[a.indice];
-        if (aoVerificar) aoVerificar(a.indice, k + 1 == aceitos.size());
-        bool bom = a.info.has_value();
-        if (bom && a.precisaHash) {
+    for (size_t k = 0; k < consultas.size(); ++k) {
+        Consulta& c = consultas[k];
+        const arqManifest& e = arquivos[c.indice];
+        if (aoVerificar) aoVerificar(c.indice, k + 1 == consultas.size());
+        bool bom = c.info.has_value();
+        if (bom && precisaHash[k]) {
             auto h = hashes.tomar(proximoHash++);
             bom = h && *h == e.Sha256;
-            if (bom) v.cacheMudou |= lembrar(cache, e.Caminho, itemCache{a.info->tamanho, a.info->dataNs, *h});
+            if (bom) v.cacheMudou |= lembrar(cache, e.Caminho, itemCache{c.info->tamanho, c.info->dataNs, *h});
         }
-        if (!bom) v.baixar.push_back({e, std::move(a.relativo)});
+        if (!bom) v.baixar.push_back({e, std::move(c.relativo)});
     }
     return v;
+}
+
+Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta, CacheHash& cache,
+                              bool forcado, const AoVerificar& aoVerificar) {
+    return verificarArquivos(arquivos, consultarArquivos(arquivos, pasta, trabalhadoresHash()), pasta, cache, forcado,
+                             aoVerificar);
 }

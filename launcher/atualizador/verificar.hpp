@@ -5,6 +5,7 @@
 // game folder; the digests that are needed are computed on every core.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ struct Verificacao {
     bool cacheMudou = false;         // some entry was added or changed
 };
 
+// What one query told about an accepted entry.
+struct Consulta {
+    size_t indice;         // in the manifest
+    std::string relativo;  // the cleaned path inside the game folder
+    std::optional<disco::InfoArquivo> info;  // none: missing, unreadable or of another size
+};
+
+// The first half of the pass: the metadata of every entry whose path
+// `caminhoSeguro` accepts, in manifest order, queried on a few workers (it
+// needs no cache, so the run loads the cache meanwhile).
+std::vector<Consulta> consultarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta,
+                                        unsigned trabalhadores);
+
 // Called in manifest order for each accepted entry, before its verdict is
 // taken: its index in the manifest and whether it is the last accepted one.
 using AoVerificar = std::function<void(size_t indice, bool ultimo)>;
@@ -30,6 +44,9 @@ using AoVerificar = std::function<void(size_t indice, bool ultimo)>;
 // skipped without a call). A file whose size, last-write time and cached
 // digest agree with the manifest is never read unless `forcado`; every file
 // found good by hashing gets its cache entry set.
+Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, std::vector<Consulta> consultas,
+                              disco::Pasta& pasta, CacheHash& cache, bool forcado, const AoVerificar& aoVerificar);
+// Both halves in one call.
 Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta, CacheHash& cache,
                               bool forcado, const AoVerificar& aoVerificar);
 
