@@ -64,6 +64,20 @@ private:
     std::string caminho_;
 };
 
+// Each handle's own number, so a thread's cached folder (below) is never
+// taken for another handle's, even one at the same address.
+std::atomic<uint64_t> proximaGeracao{1};
+
+// The folder of the last query on this thread. Manifests list a folder's
+// files together, so most queries become one lookup of a single name, as
+// `find` does, instead of a walk down the whole relative path.
+struct UltimaPasta {
+    uint64_t geracao = 0;
+    std::string pasta;
+    Descritor fd;
+};
+thread_local UltimaPasta ultimaPasta;
+
 // Set once the kernel turned openat2 down; from then on every folder is
 // walked one element at a time.
 std::atomic<bool> semOpenat2{false};
@@ -71,12 +85,25 @@ std::atomic<bool> semOpenat2{false};
 class PastaPosix : public Pasta {
 public:
     PastaPosix(Descritor raiz, std::string nome, Resolucao r)
-        : raiz_(std::move(raiz)), nome_(std::move(nome)), resolucao_(r) {}
+        : raiz_(std::move(raiz)), nome_(std::move(nome)), resolucao_(r), geracao_(proximaGeracao++) {}
 
+    // Queries are reads: like any program's, they follow links.
     Resultado<InfoArquivo> consultar(std::string_view r) override {
         if (!relativoValido(r)) return invalido("stat", r);
+        auto [dir, nome] = separar(r);
+        int base = raiz_.fd();
+        if (!dir.empty()) {
+            UltimaPasta& u = ultimaPasta;
+            if (u.geracao != geracao_ || u.pasta != dir) {
+                u.fd = Descritor(::openat(raiz_.fd(), std::string(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                u.geracao = u.fd.fd() >= 0 ? geracao_ : 0;
+                u.pasta = dir;
+                if (u.fd.fd() < 0) return erroDe("stat", completo(r), errno);
+            }
+            base = u.fd.fd();
+        }
         struct stat st {};
-        if (::fstatat(raiz_.fd(), std::string(r).c_str(), &st, 0) != 0) return erroDe("stat", completo(r), errno);
+        if (::fstatat(base, std::string(nome).c_str(), &st, 0) != 0) return erroDe("stat", completo(r), errno);
         return infoDe(st);
     }
 
@@ -225,6 +252,7 @@ private:
     Descritor raiz_;
     std::string nome_;
     Resolucao resolucao_;
+    uint64_t geracao_;
 };
 
 }  // namespace
