@@ -49,6 +49,15 @@ class Programa:
                    XDG_CACHE_HOME=os.path.join(self.temp, "cache"), XDG_DATA_HOME=os.path.join(self.temp, "dados"),
                    XDG_RUNTIME_DIR=os.path.join(self.temp, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        if launcher:
+            # A game folder with a client in it, as a player's would be.
+            jogo = os.path.join(self.temp, "Ostravel")
+            os.makedirs(os.path.join(jogo, "system"))
+            with open(os.path.join(jogo, "system", "qz.exe"), "w") as f:
+                f.write("cliente")
+            os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Quorvintel"))
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "Quorvintel", "launcher.json"), "w") as f:
+                json.dump({"pasta": jogo}, f)
         depuracao = f"--remote-debugging-port={self.porta}"
         if launcher:
             env["QUORVINTEL_SWITCHES_EXTRAS"] = depuracao
