@@ -196,40 +196,48 @@ def cpu_parado(a, nua, launcher):
     ancora = com(nua, [], False, medir)
     mostrado = com(launcher, [], True, medir)
     escondido = com(launcher, ["--bandeja"], True, medir)
-    base = max(ancora, 0.01)
+    # An anchor that used no clock tick at all counts as one tick: the
+    # ratio is then a lower bound.
+    base = max(ancora, 100.0 / os.sysconf("SC_CLK_TCK") / a.segundos)
     relatar(f"CPU parado por {a.segundos:.0f} s, janela mostrada", "programa Qt WebEngine nu",
             f"{mostrado:.2f} % de um núcleo", f"{ancora:.2f} %", mostrado / base, "CPU / CPU da âncora", "≤ 2 %")
     relatar(f"CPU parado por {a.segundos:.0f} s, janela escondida", "programa Qt WebEngine nu",
             f"{escondido:.2f} % de um núcleo", f"{ancora:.2f} %", escondido / base, "CPU / CPU da âncora", "≤ 0.3 %")
 
 
-LOTE = 2000  # calls joined into one evaluation, as the host joins a dispatch pass
+LOTE = 2000  # calls per task, as the host joins the calls queued in one dispatch pass
 
 
 def enxurrada(p, n, funcao, esperado):
-    lotes = []
-    for i in range(0, n, LOTE):
-        partes = []
-        for k in range(i, min(n, i + LOTE)):
-            ev = {"fase": "verificando", "pct": (k + 1) * 100 // n, "arquivo": "", "atual": k + 1, "total": n,
-                  "versao": "", "erro": ""}
-            partes.append(f"try {{\n{funcao}({json.dumps(ev, separators=(',', ':'))})\n}} catch (e) {{}}\n")
-        lotes.append("".join(partes) + ";0")
-    pagina = p.pagina()
-    inicio = time.monotonic()
-    for s in lotes:
-        pagina.avaliar(s)
-    pagina.avaliar("new Promise((fim) => { const olhar = () => (%s ? requestAnimationFrame(() => fim(0)) : "
-                   "setTimeout(olhar, 1)); olhar(); })" %
-                   ("true" if esperado is None else
-                    f"document.getElementById('pronto-txt').textContent === {json.dumps(esperado)}"))
-    return time.monotonic() - inicio
+    """Seconds, timed inside the page, from the first call to the frame that
+    shows the last one: the calls run in tasks of LOTE, like dispatch passes,
+    so the page may paint between them."""
+    condicao = "true" if esperado is None else \
+        f"document.getElementById('pronto-txt').textContent === {json.dumps(esperado)}"
+    script = """new Promise((fim) => {
+      const n = %d, lote = %d, f = window[%s], t0 = performance.now();
+      let i = 0;
+      const esperar = () => (%s ? requestAnimationFrame(() => fim((performance.now() - t0) / 1000))
+                                : setTimeout(esperar, 1));
+      const passo = () => {
+        for (const ate = Math.min(n, i + lote); i < ate; i++) {
+          try {
+            f({fase: "verificando", pct: Math.floor((i + 1) * 100 / n), arquivo: "", atual: i + 1, total: n,
+               versao: "", erro: ""});
+          } catch (e) {}
+        }
+        if (i < n) setTimeout(passo, 0); else esperar();
+      };
+      passo();
+    })""" % (n, LOTE, json.dumps(funcao), condicao)
+    return p.pagina().avaliar(script)
 
 
 def eventos(a, launcher):
     def medir(p):
         esperar_calma(p)
         p.pagina().avaliar("window.nada = () => {}; 0")
+        time.sleep(1)
         base = enxurrada(p, a.eventos, "nada", None)
         nosso = enxurrada(p, a.eventos, "progressoPatch", "VERIFICANDO ARQUIVOS · 100%")
         return base, nosso

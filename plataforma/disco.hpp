@@ -19,9 +19,9 @@ namespace disco {
 inline const Erro errSemPermissao = Erro::sentinela(std::strerror(EACCES));
 // The file or a folder on its path does not exist.
 inline const Erro errNaoExiste = Erro::sentinela(std::strerror(ENOENT));
-// A link (or something that is not a folder) stands where a game-folder
-// operation needed a real folder or a new file: nothing was written.
-inline const Erro errLigacaoNoCaminho = Erro::sentinela("um link no caminho aponta para fora da pasta do jogo");
+// A link stands where a write in the game folder needed a real folder:
+// writes there never go through links, so nothing was written.
+inline const Erro errLigacaoNoCaminho = Erro::sentinela("há um link no caminho, e a pasta do jogo não grava através de links");
 
 // A file open for writing. Closing is quiet; a destroyed object is closed.
 class Gravacao {

@@ -17,7 +17,7 @@ Erro erroDe(const char* operacao, std::string_view caminho, int codigo) {
     std::string prefixo = std::string(operacao) + " " + std::string(caminho) + ": ";
     if (codigo == EACCES || codigo == EPERM || codigo == EROFS) return errSemPermissao.comPrefixo(prefixo);
     if (codigo == ENOENT || codigo == ENOTDIR) return errNaoExiste.comPrefixo(prefixo);
-    if (codigo == ELOOP || codigo == EXDEV) return errLigacaoNoCaminho.comPrefixo(prefixo);
+    if (codigo == ELOOP) return errLigacaoNoCaminho.comPrefixo(prefixo);
     return Erro::simples(prefixo + arquivos::textoDoSistema(codigo));
 }
 

@@ -157,7 +157,7 @@ public:
         if (!relativoValido(destino)) return invalido("rename", destino);
         auto [dirO, nomeO] = separar(origem);
         auto [dirD, nomeD] = separar(destino);
-        if (dirO != dirD) return erroDe("rename", completo(origem), EXDEV);
+        if (dirO != dirD) return Erro::simples("rename " + completo(origem) + ": só dentro da mesma pasta");
         auto pasta = resolver(dirO);
         if (!pasta) return pasta.erro();
         // renameat replaces a link at the target by the file; it never
@@ -230,6 +230,8 @@ private:
             como.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
             long fd = ::syscall(SYS_openat2, raiz_.fd(), d.c_str(), &como, sizeof como);
             if (fd >= 0) return Descritor(int(fd));
+            // EXDEV: the path would leave the game folder (an absolute link).
+            if (errno == EXDEV) return erroDe("open", completo(dir), ELOOP);
             // ENOSYS: an older kernel; EPERM: a sandbox that filters it.
             if (errno != ENOSYS && errno != EPERM) return erroDe("open", completo(dir), errno);
             semOpenat2.store(true, std::memory_order_relaxed);
