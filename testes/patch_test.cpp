@@ -278,6 +278,30 @@ TEST_F(PatchTest, AForcedCheckHashesOnEveryWorkerAndKeepsManifestOrder) {
     EXPECT_EQ(anterior, 40);
 }
 
+TEST_F(PatchTest, ALongListIsQueriedInPartsButJudgedInManifestOrder) {
+    // Long enough for the metadata queries to be split among workers.
+    std::vector<ArquivoTeste> arquivos;
+    for (int i = 0; i < 700; ++i) arquivos.push_back({"p" + std::to_string(i % 7) + "/f" + std::to_string(i), "c" + std::to_string(i)});
+    publicar(arquivos);
+    std::vector<std::string> esperados;
+    for (int i = 0; i < 700; ++i) {
+        const auto& f = arquivos[size_t(i)];
+        if (i % 97 == 5) esperados.push_back(f.caminho + "?v=" + sha256De(f.conteudo).substr(0, 16));  // missing
+        else escreverArquivo(jogo / f.caminho, f.conteudo);
+    }
+    rodarPatch(a, false);
+    EXPECT_EQ(fases().back(), "pronto");
+    EXPECT_EQ(area.pedidosDe("p"), esperados);
+    EXPECT_EQ(carregarCache(estado.dados).size(), 700u);
+
+    // Second run: everything comes from the cache, nothing is read or fetched.
+    area.pedidos.clear();
+    disco.falharLeitura = [](const fs::path& p) -> std::optional<Erro> { return Erro::simples("lido: " + p.string()); };
+    rodarPatch(a, false);
+    EXPECT_EQ(fases().back(), "pronto");
+    EXPECT_TRUE(area.pedidosDe("").empty());
+}
+
 TEST_F(PatchTest, TheCacheIsWrittenOnlyWhenItChanged) {
     publicar({{"a.txt", "conteudo"}, {"b.txt", "outro"}});
     escreverArquivo(jogo / "a.txt", "conteudo");
