@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "arquivos_bench.hpp"
+#include "plataforma/curl/transporte_curl.hpp"
+#include "plataforma/posix/posix.hpp"
 #include "atualizador/baixar.hpp"
 #include "pares.hpp"
 
@@ -85,7 +87,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100 && std::system(("curl -sfI '" + url + "' > /dev/null").c_str()) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
+    http::TransporteCurl transporte;
     ClientePatch cliente;
+    cliente.transporte = &transporte;
     cliente.base = "http://127.0.0.1:" + std::to_string(porta);
     auto pasta = disco::doSistema().abrirPasta(raiz.caminho / "jogo");
     const auto destinoCurl = raiz.caminho / "curl.bin";

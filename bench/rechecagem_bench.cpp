@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "arquivos_bench.hpp"
+#include "plataforma/posix/posix.hpp"
 #include "atualizador/hashes.hpp"
 #include "atualizador/verificar.hpp"
 #include "pares.hpp"

@@ -10,6 +10,7 @@
 #include "arquivos_bench.hpp"
 #include <thread>
 
+#include "plataforma/posix/posix.hpp"
 #include "atualizador/cache.hpp"
 #include "atualizador/hashes.hpp"
 #include "atualizador/patch.hpp"

@@ -90,7 +90,4 @@ public:
     virtual Resultado<std::unique_ptr<Pasta>> abrirPasta(const std::filesystem::path& pasta) = 0;
 };
 
-// The real file system of this OS.
-Disco& doSistema();
-
 }  // namespace disco

@@ -7,6 +7,8 @@
 
 #include "apoio/area_patch.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/transporte.hpp"
+#include "plataforma/posix/posix.hpp"
 #include "atualizador/baixar.hpp"
 #include "plataforma/posix/disco_posix.hpp"
 
@@ -26,6 +28,7 @@ protected:
         fs::permissions(vitima, fs::perms::owner_read | fs::perms::owner_write);
         digestVitima = sha256De(lerArquivo(vitima));
         cliente.base = area.base();
+        cliente.transporte = &transporteReal();
         cliente.limite = 5s;
     }
 

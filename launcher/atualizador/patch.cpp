@@ -10,7 +10,7 @@
 #include "atualizador/cache.hpp"
 #include "atualizador/hashes.hpp"
 #include "atualizador/verificar.hpp"
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 
 using namespace std::chrono_literals;
 
@@ -33,7 +33,7 @@ bool ehSemPermissao(const Erro& e) { return e.eh(disco::errSemPermissao); }
 // The run's own state, from its first step to its last event.
 class Corrida {
 public:
-    Corrida(Atualizador& a, bool forcado) : a_(a), forcado_(forcado) {}
+    Corrida(Atualizador& a, bool forcado, std::stop_token parar) : a_(a), forcado_(forcado), parar_(parar) {}
 
     void rodar() {
         auto m = baixarManifest(a_.cliente);
@@ -48,6 +48,8 @@ public:
         if (!pasta) return enviar(a_, fase("sempasta"));
         pasta_ = std::move(*pasta);
         verificar(consultarEnquantoCarregaCache());
+        // A launcher that quits mid-run ends it here, silently.
+        if (parar_.stop_requested()) return;
         baixarTudo();
     }
 
@@ -63,7 +65,7 @@ private:
         progresso e = fase("erro");
         e.Erro = "Não consegui atualizar o launcher: " + st.erro().texto();
         enviar(a_, e);
-        a_.relogio.dormir(esperaAposLauncher);
+        a_.relogio.dormir(esperaAposLauncher, parar_);
         return false;
     }
 
@@ -106,7 +108,7 @@ private:
             p.Atual = int64_t(i) + 1;
             p.Total = n;
             enviar(a_, p);
-        });
+        }, parar_);
         baixar_ = std::move(v.baixar);
         cacheMudou_ = v.cacheMudou;
     }
@@ -122,6 +124,10 @@ private:
         for (int64_t k = 0; k < m; ++k) {
             const ParaBaixar& b = baixar_[size_t(k)];
             auto st = baixarComTentativas(b, k + 1, m);
+            if (parar_.stop_requested()) {
+                salvarSeMudou();
+                return;
+            }
             if (!st) {
                 salvarSeMudou();
                 progresso p = fase("erro");
@@ -147,7 +153,7 @@ private:
         for (int tentativa = 1;; ++tentativa) {
             st = baixarArquivo(a_.cliente, *pasta_, url, b.relativo, e.Caminho, e.Tamanho, e.Sha256, aoProgredir);
             if (st || ehSemPermissao(st.erro()) || st.erro().eh(errArquivoEmUso)) return st;
-            a_.relogio.dormir(esperaEntreTentativas);
+            if (!a_.relogio.dormir(esperaEntreTentativas, parar_)) return st;
             if (tentativa == tentativas) return st;
         }
     }
@@ -168,6 +174,7 @@ private:
 
     Atualizador& a_;
     bool forcado_;
+    std::stop_token parar_;
     manifest m_;
     std::unique_ptr<disco::Pasta> pasta_;
     CacheHash cache_;
@@ -181,7 +188,14 @@ private:
 
 }  // namespace
 
-void enviar(Atualizador& a, const progresso& p) { a.ponte.chamarPagina(pagina::progressoPatch(p)); }
+void enviar(Atualizador& a, const progresso& p) {
+    // A flood of progress events collapses to the newest one of each phase
+    // per pass of the UI thread; every other event reaches the page as sent.
+    if (p.Fase == "verificando" || p.Fase == "baixando")
+        a.ponte.chamarPaginaProgresso("progressoPatch:" + p.Fase, pagina::progressoPatch(p));
+    else
+        a.ponte.chamarPagina(pagina::progressoPatch(p));
+}
 
 std::string explicarErro(const Erro& erro, const std::string& caminho) {
     if (erro.eh(errArquivoEmUso)) return "Feche o jogo para atualizar (" + caminho + " está em uso).";
@@ -189,27 +203,18 @@ std::string explicarErro(const Erro& erro, const std::string& caminho) {
     return "Falha ao baixar " + caminho + ". Tente de novo.";
 }
 
-void rodarPatch(Atualizador& a, bool forcado) { Corrida(a, forcado).rodar(); }
+void rodarPatch(Atualizador& a, bool forcado, std::stop_token parar) { Corrida(a, forcado, parar).rodar(); }
 
-void iniciarPatch(std::shared_ptr<Atualizador> a, bool forcado) {
+void iniciarPatch(Atualizador& a, bool forcado) {
     int livre = 0;
-    if (!a->estado.patchRodando.compare_exchange_strong(livre, 1)) return;
-    // The flag drops back to 0 however the task ends, and also when no task
-    // could be started at all.
-    struct Liberar {
-        std::atomic<int>& flag;
-        ~Liberar() { flag.store(0); }
-    };
-    try {
-        std::thread([a, forcado] {
-            Liberar fim{a->estado.patchRodando};
-            try {
-                rodarPatch(*a, forcado);
-            } catch (...) {
-                // A run that failed unexpectedly (out of memory) just ends.
-            }
-        }).detach();
-    } catch (...) {
-        Liberar fim{a->estado.patchRodando};
-    }
+    if (!a.estado.patchRodando.compare_exchange_strong(livre, 1)) return;
+    bool iniciou = a.iniciarTarefa([&a, forcado](std::stop_token parar) {
+        // The flag drops back to 0 however the run ends.
+        struct Liberar {
+            std::atomic<int>& flag;
+            ~Liberar() { flag.store(0); }
+        } fim{a.estado.patchRodando};
+        rodarPatch(a, forcado, parar);
+    });
+    if (!iniciou) a.estado.patchRodando.store(0);
 }

@@ -68,7 +68,8 @@ std::vector<Consulta> consultarArquivos(const std::vector<arqManifest>& arquivos
 }
 
 Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, std::vector<Consulta> consultas,
-                              disco::Pasta& pasta, CacheHash& cache, bool forcado, const AoVerificar& aoVerificar) {
+                              disco::Pasta& pasta, CacheHash& cache, bool forcado, const AoVerificar& aoVerificar,
+                              std::stop_token parar) {
     std::vector<char> precisaHash(consultas.size(), 0);
     std::vector<std::string> paraHash;
     for (size_t k = 0; k < consultas.size(); ++k) {
@@ -82,7 +83,7 @@ Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, std::vec
     Verificacao v;
     HashesEmParalelo hashes(pasta, std::move(paraHash));
     size_t proximoHash = 0;
-    for (size_t k = 0; k < consultas.size(); ++k) {
+    for (size_t k = 0; k < consultas.size() && !parar.stop_requested(); ++k) {
         Consulta& c = consultas[k];
         const arqManifest& e = arquivos[c.indice];
         if (aoVerificar) aoVerificar(c.indice, k + 1 == consultas.size());
@@ -98,7 +99,7 @@ Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, std::vec
 }
 
 Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta, CacheHash& cache,
-                              bool forcado, const AoVerificar& aoVerificar) {
+                              bool forcado, const AoVerificar& aoVerificar, std::stop_token parar) {
     return verificarArquivos(arquivos, consultarArquivos(arquivos, pasta, trabalhadoresHash()), pasta, cache, forcado,
-                             aoVerificar);
+                             aoVerificar, parar);
 }

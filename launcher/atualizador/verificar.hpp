@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,13 @@ using AoVerificar = std::function<void(size_t indice, bool ultimo)>;
 // skipped without a call). A file whose size, last-write time and cached
 // digest agree with the manifest is never read unless `forcado`; every file
 // found good by hashing gets its cache entry set.
+// A stop request ends the pass early, with the verdicts taken so far.
 Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, std::vector<Consulta> consultas,
-                              disco::Pasta& pasta, CacheHash& cache, bool forcado, const AoVerificar& aoVerificar);
+                              disco::Pasta& pasta, CacheHash& cache, bool forcado, const AoVerificar& aoVerificar,
+                              std::stop_token parar = {});
 // Both halves in one call.
 Verificacao verificarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta, CacheHash& cache,
-                              bool forcado, const AoVerificar& aoVerificar);
+                              bool forcado, const AoVerificar& aoVerificar, std::stop_token parar = {});
 
 // The cache entry of `caminho` set to `item`; true when that changed it.
 bool lembrar(CacheHash& cache, const std::string& caminho, const itemCache& item);

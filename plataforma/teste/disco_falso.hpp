@@ -11,6 +11,7 @@
 #include <string>
 
 #include "plataforma/disco.hpp"
+#include "plataforma/posix/posix.hpp"
 
 class DiscoFalso : public disco::Disco {
 public:
