@@ -83,7 +83,7 @@ public:
         area.publicar("QuorvintelLauncher", novo);
     }
 
-    arqManifest entrada(const std::string& sha = "") {
+    arqLauncher entrada(const std::string& sha = "") {
         return {"QuorvintelLauncher", int64_t(novo.size()), sha.empty() ? sha256De(novo) : sha, ""};
     }
 
