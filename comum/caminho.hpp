@@ -1,14 +1,21 @@
 #pragma once
-// Turning a manifest path into a path inside the game folder. The check is
-// lexical and follows Windows rules on every OS, so a manifest that passes
-// here is safe on every player's machine.
+// The one rule for manifest paths, kept by the launcher before it writes a
+// file and by the service before it publishes one, so a published name is
+// always one every launcher accepts. The check is lexical and follows
+// Windows rules on every OS: a manifest that passes here is safe on every
+// player's machine.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
-// The full path of `caminho` (manifest form, "/" between folders) inside
-// `pasta`, or nothing when the path is refused: empty, with a "\", absolute,
-// with a ":" (drive letters, streams), naming a Windows device, with an
-// element ending in a dot or a space, climbing out of the folder, or naming
-// the folder itself.
+// Why `caminho` (manifest form, "/" between folders) is refused, as a short
+// Portuguese phrase; nothing when it is accepted. Refused: empty, with a "\",
+// a control character (U+0000 to U+001F, U+007F), a leading "/", a ":"
+// (drive letters, streams), an element naming a Windows device or ending in
+// a dot or a space, climbing out of the folder, or naming the folder itself.
+std::optional<std::string> motivoRecusa(std::string_view caminho);
+
+// The full path of `caminho` inside `pasta`, lexically cleaned, or nothing
+// when `motivoRecusa` refuses it.
 std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho);

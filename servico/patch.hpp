@@ -21,6 +21,8 @@ struct OpcoesPublicar {
     std::optional<std::filesystem::path> launcher;
     std::string versaoLauncher;
     std::optional<std::filesystem::path> chaveAssinatura;  // Ed25519 private key (PEM)
+    // A larger manifest is refused: launchers would fail to read it.
+    int64_t limiteManifest = ::limiteManifest;
 };
 
 struct Publicacao {

@@ -7,7 +7,7 @@
 #include "atualizador/autoatualizar.hpp"
 #include "atualizador/baixar.hpp"
 #include "atualizador/cache.hpp"
-#include "atualizador/caminho.hpp"
+#include "comum/caminho.hpp"
 #include "main/chamadas_pagina.hpp"
 
 using namespace std::chrono_literals;
