@@ -2,10 +2,10 @@
 
 #include <openssl/crypto.h>
 
+#include "base/estado.hpp"
 #include "comum/formulario.hpp"
 #include "comum/http.hpp"
 #include "comum/leitura_limitada.hpp"
-#include "main/estado.hpp"
 #include "sessao/chave.hpp"
 
 namespace sessao {
@@ -29,11 +29,8 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
         p.corpo = codificarFormulario(*form);
         p.cabecalhos.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
-    // Only the copy of `Chave` needs the guard; decrypting may wait on the
-    // secret store, so it runs outside it (the store lives as long as the process).
-    std::string guardada;
-    if (!guarda->executar([&] { guardada = estado_.lerConfig([](const Config& c) { return c.Chave; }); }))
-        return Erro::simples("o launcher está fechando");
+    // Decrypting may wait on the secret store, so it runs outside the lock.
+    std::string guardada = estado_.lerConfig([](const Config& c) { return c.Chave; });
     std::string chave = abrirChave(cofre_, guardada);
     if (!chave.empty()) p.cabecalhos.emplace_back("X-Chave", std::move(chave));
 
@@ -41,7 +38,7 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
     // decodes, one that runs past it fails to.
     http::LeituraLimitada leitura(limiteResposta);
     p.aoReceber = [&leitura](std::string_view pedaco) { return leitura.receber(pedaco); };
-    auto r = http::enviar(p);
+    auto r = transporte_.enviar(p);
     for (auto& [nome, valor] : p.cabecalhos) OPENSSL_cleanse(valor.data(), valor.size());
     if (!r) return r.erro();
     return std::move(leitura.texto());

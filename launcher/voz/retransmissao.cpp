@@ -1,11 +1,9 @@
 #include "voz/retransmissao.hpp"
 
-#include <thread>
-
+#include "base/chamadas_pagina.hpp"
 #include "comum/formulario.hpp"
 #include "comum/http.hpp"
 #include "comum/leitura_limitada.hpp"
-#include "main/chamadas_pagina.hpp"
 
 namespace voz {
 
@@ -38,7 +36,8 @@ json::Objeto chamarVoz(const Retransmissao& r, const std::string& acao, const Ca
     http::LeituraLimitada leitura(r.limiteCorpo);
     p.aoReceber = [&leitura](std::string_view pedaco) { return leitura.receber(pedaco); };
 
-    auto resposta = http::enviar(p);
+    if (!r.transporte) return falha();
+    auto resposta = r.transporte->enviar(p);
     if (!resposta) return falha();
 
     json::Objeto saida = falha();
@@ -49,7 +48,7 @@ json::Objeto chamarVoz(const Retransmissao& r, const std::string& acao, const Ca
 
 void vozChamar(const Retransmissao& r, const std::function<void(std::string)>& enviar, std::string acao,
                Campos campos) {
-    auto tarefa = [r, enviar, acao = std::move(acao), campos = std::move(campos)] {
+    auto tarefa = [r, enviar, acao = std::move(acao), campos = std::move(campos)](std::stop_token) {
         json::Objeto resposta = chamarVoz(r, acao, campos);
         // A number the service sent that cannot be written back (it overflowed
         // to infinity) must not cost the page its one answer.
@@ -61,8 +60,7 @@ void vozChamar(const Retransmissao& r, const std::function<void(std::string)>& e
         }
         enviar(pagina::vozResposta(acao, *texto));
     };
-    if (r.lancar) r.lancar(std::move(tarefa));
-    else std::thread(std::move(tarefa)).detach();
+    r.lancar(std::move(tarefa));
 }
 
 }  // namespace voz
