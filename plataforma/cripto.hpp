@@ -18,8 +18,10 @@ public:
     Sha256& operator=(const Sha256&) = delete;
 
     void adicionar(std::string_view dados);
-    // The 32-byte digest; the object is spent afterwards.
+    // The 32-byte digest; call `reiniciar` before hashing anew.
     std::string digest();
+    // Starts a new digest, reusing what the object holds.
+    void reiniciar();
 
 private:
     struct Estado;

@@ -15,6 +15,8 @@ struct Sha256::Estado {
 Sha256::Sha256() : e_(std::make_unique<Estado>()) { EVP_DigestInit_ex(e_->ctx, EVP_sha256(), nullptr); }
 Sha256::~Sha256() = default;
 
+void Sha256::reiniciar() { EVP_DigestInit_ex(e_->ctx, EVP_sha256(), nullptr); }
+
 void Sha256::adicionar(std::string_view dados) { EVP_DigestUpdate(e_->ctx, dados.data(), dados.size()); }
 
 std::string Sha256::digest() {

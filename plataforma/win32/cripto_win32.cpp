@@ -56,6 +56,12 @@ Sha256::~Sha256() {
     if (e_->h) BCryptDestroyHash(e_->h);
 }
 
+void Sha256::reiniciar() {
+    if (e_->h) BCryptDestroyHash(e_->h);
+    e_->h = nullptr;
+    BCryptCreateHash(provedorSha256(), &e_->h, nullptr, 0, nullptr, 0, 0);
+}
+
 void Sha256::adicionar(std::string_view dados) {
     while (!dados.empty()) {
         ULONG parte = ULONG(std::min<size_t>(dados.size(), 1u << 30));

@@ -37,6 +37,10 @@ TEST(CriptoWin32, Sha256KnownAnswers) {
         cripto::Sha256 h;
         for (const auto& p : c.pedacos) h.adicionar(p);
         EXPECT_EQ(hex(h.digest()), c.esperado) << c.pedacos.size();
+        // The same object, started anew, gives the same digest again.
+        h.reiniciar();
+        for (const auto& p : c.pedacos) h.adicionar(p);
+        EXPECT_EQ(hex(h.digest()), c.esperado) << "after reiniciar";
     }
 }
 

@@ -114,6 +114,36 @@ TEST(DiscoWin32, WritesQueriesRenamesAndRemoves) {
     EXPECT_TRUE(d.consultar(alvo).erro().eh(disco::errNaoExiste));
 }
 
+TEST(DiscoWin32, TheGameFolderHandleWritesReadsAndRenamesInside) {
+    fs::path raiz = pastaNova("pasta do jogo");
+    auto pasta = win32::discoDoSistema().abrirPasta(raiz);
+    ASSERT_TRUE(pasta) << pasta.erro().texto();
+    auto& p = **pasta;
+    ASSERT_TRUE(p.criarPastas("Data/Mapas"));
+    std::ofstream(raiz / "Data" / "Mapas" / "m.pak.baixando") << "velho";  // a stale temporary
+    {
+        auto g = p.criarNovo("Data/Mapas/m.pak.baixando");
+        ASSERT_TRUE(g) << g.erro().texto();
+        ASSERT_TRUE((*g)->gravar("mapa novo"));
+        ASSERT_TRUE((*g)->sincronizar());
+    }
+    ASSERT_TRUE(p.renomearSobre("Data/Mapas/m.pak.baixando", "Data/Mapas/m.pak"));
+    auto info = p.consultar("Data/Mapas/m.pak");
+    ASSERT_TRUE(info) << info.erro().texto();
+    EXPECT_EQ(info->tamanho, 9);
+    auto l = p.abrirLeitura("Data/Mapas/m.pak");
+    ASSERT_TRUE(l);
+    char buf[32];
+    auto n = (*l)->ler(buf, sizeof buf);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(std::string(buf, *n), "mapa novo");
+    l = p.abrirLeitura("Data/Mapas/nada.pak");
+    EXPECT_TRUE(!l && l.erro().eh(disco::errNaoExiste));
+    ASSERT_TRUE(p.remover("Data/Mapas/m.pak"));
+    EXPECT_FALSE(fs::exists(raiz / "Data" / "Mapas" / "m.pak"));
+    EXPECT_FALSE(win32::discoDoSistema().abrirPasta(raiz / "nao existe"));
+}
+
 TEST(DiscoWin32, ATargetHeldOpenByAnotherProgramIsNotReplaced) {
     auto& d = win32::discoDoSistema();
     fs::path pasta = pastaNova("em uso");
