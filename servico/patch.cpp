@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "servico/cripto.hpp"
 #include "servico/pasta_dados.hpp"
 

@@ -17,8 +17,8 @@ bool versaoMaior(const std::string& a, const std::string& b);
 Status atualizarLauncher(Atualizador& a, const arqManifest& entrada);
 
 // Deletes "<exe>.velho" left by an update, trying 10 times 1 s apart while
-// the old process may still hold it.
-void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio);
+// the old process may still hold it; a stop request ends the tries.
+void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio, std::stop_token parar = {});
 
 // Checks a base64 Ed25519 signature of the file's bytes against a base64 public key.
 Status verificarAssinatura(const std::string& chaveBase64, const std::string& assinaturaBase64,

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/cofre.hpp"
-#include "sessao/base64.hpp"
+#include "comum/base64.hpp"
 
 namespace sessao {
 

@@ -1,4 +1,4 @@
-#include "plataforma/processos.hpp"
+#include "plataforma/posix/posix.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 
 namespace {
 

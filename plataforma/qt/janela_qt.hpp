@@ -1,10 +1,8 @@
 #pragma once
 // The launcher's main window on Qt: a frameless top-level widget filled by
 // a QWebEngineView, and the web-view host operations over it.
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "plataforma/desktop.hpp"
 #include "plataforma/qt/fila_ui.hpp"
@@ -25,8 +23,9 @@ public:
     explicit JanelaQt(const OpcoesJanela& opcoes);
     ~JanelaQt() override;
 
-    void vincular(const std::string& nome, Vinculo fn) override;
-    void resolver(const std::string& id, bool ok, const std::string& json) override;
+    std::string funcaoEnvioJS() override;
+    void aoReceber(Receptor receptor) override;
+    void scriptDeDocumento(const std::string& script) override;
     void navegar(const std::string& endereco) override;
     void definirHTML(const std::string& html) override;
     void avaliar(const std::string& script) override;
@@ -45,10 +44,7 @@ public:
     PaginaQt* pagina();
 
 private:
-    void receber(const std::string& mensagem);
     void drenar();
-    void enviarScripts();
-    void atualizarPonte();
 
     std::unique_ptr<QWebEngineProfile> perfil_;
     std::unique_ptr<PaginaQt> pagina_;
@@ -58,12 +54,8 @@ private:
     CanalPagina* objeto_ = nullptr;    // owned by canal_
     std::unique_ptr<FilaUi> fila_;
 
-    std::map<std::string, Vinculo> vinculos_;
-    std::vector<std::string> nomes_;   // in the order bound
+    Receptor receptor_;
     std::string fonteCanal_;           // QWebChannel's client script
-
-    bool juntando_ = false;            // inside a dispatch pass: scripts wait to go as one
-    std::vector<std::string> scripts_;
     bool escondida_ = false;
     bool sair_ = false;
 };

@@ -70,12 +70,12 @@ TEST(SwitchesQt, SemSandboxSoComoRoot) {
 
 TEST(SwitchesQt, AmbienteDoNavegador) {
     ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", "9222", 1);
-    ::setenv(qt::varSwitchesExtras, "--extra", 1);
+    ::setenv("QUORVINTEL_SWITCHES_EXTRAS", "--extra", 1);
     qt::aplicarSwitches("--a");
     std::string esperado = ::geteuid() == 0 ? "--a --no-sandbox --extra" : "--a --extra";
     EXPECT_EQ(std::string(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")), esperado);
     EXPECT_EQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr) << "no inspector by the back door";
-    ::unsetenv(qt::varSwitchesExtras);
+    ::unsetenv("QUORVINTEL_SWITCHES_EXTRAS");
 }
 
 }  // namespace

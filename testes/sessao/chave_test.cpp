@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/teste/cofre_falso.hpp"
-#include "sessao/base64.hpp"
+#include "comum/base64.hpp"
 #include "sessao/chave.hpp"
 
 namespace {

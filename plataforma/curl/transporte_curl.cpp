@@ -1,32 +1,36 @@
-#include "comum/http.hpp"
+#include "plataforma/curl/transporte_curl.hpp"
 
 #include <curl/curl.h>
 
-#include <memory>
 #include <mutex>
 
 namespace http {
 
 namespace {
 
-// One easy handle per thread: curl keeps its connection cache in the handle,
-// so reusing it lets consecutive requests of a task share connections.
-struct Manipulador {
-    CURL* h = nullptr;
-    Manipulador() {
+// One easy and one multi handle per thread: curl keeps its connection cache
+// in the multi handle, so reusing it lets a task's requests share connections.
+// The multi handle lets a stop request wake a transfer that is waiting.
+struct Manipuladores {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    Manipuladores() {
         static std::once_flag global;
         std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        h = curl_easy_init();
+        easy = curl_easy_init();
+        multi = curl_multi_init();
     }
-    ~Manipulador() {
-        if (h) curl_easy_cleanup(h);
+    ~Manipuladores() {
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
     }
 };
 
-CURL* manipuladorDaThread() {
-    thread_local Manipulador m;
-    if (m.h) curl_easy_reset(m.h);
-    return m.h;
+Manipuladores* manipuladoresDaThread() {
+    thread_local Manipuladores m;
+    if (!m.easy || !m.multi) return nullptr;
+    curl_easy_reset(m.easy);
+    return &m;
 }
 
 struct Troca {
@@ -66,50 +70,15 @@ size_t receber(char* dados, size_t, size_t n, void* usuario) {
     return n;
 }
 
-std::mutex travaServico;
-std::string& servico() {
-    static std::string s = QUORVINTEL_SERVICO;
-    return s;
+// Ends a transfer whose stop was asked for while it sat between wake-ups.
+int aoProgredir(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Troca*>(usuario);
+    return t.pedido.parar.stop_requested() ? 1 : 0;
 }
 
-std::string semBarraFinal(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
-
-bool ehLoopback(const std::string& host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    if (host.rfind("127.", 0) != 0) return false;
-    return host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-}  // namespace
-
-bool enderecoPermitido(std::string_view endereco) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-    std::string texto(endereco);
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), 0) != CURLUE_OK) return true;  // curl words the error
-    char* esquema = nullptr;
-    char* host = nullptr;
-    curl_url_get(u.get(), CURLUPART_SCHEME, &esquema, 0);
-    curl_url_get(u.get(), CURLUPART_HOST, &host, 0);
-    bool ok = true;
-    if (esquema && std::string(esquema) == "http") ok = host && ehLoopback(host);
-    curl_free(esquema);
-    curl_free(host);
-    return ok;
-}
-
-Resultado<Resposta> enviar(const Pedido& pedido) {
-    if (!enderecoPermitido(pedido.endereco))
-        return Erro::simples("endereço recusado: http sem TLS só é aceito para 127.0.0.1 (" + pedido.endereco + ")");
-    CURL* h = manipuladorDaThread();
-    if (!h) return Erro::simples("o cliente HTTP não pôde ser iniciado");
-
-    char erroCurl[CURL_ERROR_SIZE] = {};
-    Troca t{pedido, h, {}};
+void configurar(CURL* h, Troca& t, char* erroCurl, curl_slist* cabecalhos) {
+    const Pedido& pedido = t.pedido;
     bool loopbackHttp = pedido.endereco.rfind("http://", 0) == 0;
-
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erroCurl);
     curl_easy_setopt(h, CURLOPT_URL, pedido.endereco.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -124,6 +93,9 @@ Resultado<Resposta> enviar(const Pedido& pedido) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(pedido.limite.count()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, aoProgredir);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     if (pedido.tamanhoBuffer > 0) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, pedido.tamanhoBuffer);
     if (pedido.metodo == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -132,33 +104,64 @@ Resultado<Resposta> enviar(const Pedido& pedido) {
     } else if (pedido.metodo != "GET") {
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, pedido.metodo.c_str());
     }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, cabecalhos);
+}
 
+// Runs the transfer on the thread's multi handle, waking as soon as the
+// request's stop token fires.
+CURLcode executar(Manipuladores& m, const std::stop_token& parar) {
+    if (parar.stop_requested()) return CURLE_ABORTED_BY_CALLBACK;
+    std::stop_callback acordar(parar, [multi = m.multi] { curl_multi_wakeup(multi); });
+    curl_multi_add_handle(m.multi, m.easy);
+    CURLcode resultado = CURLE_OK;
+    for (;;) {
+        int ativos = 0;
+        if (curl_multi_perform(m.multi, &ativos) != CURLM_OK) {
+            resultado = CURLE_FAILED_INIT;
+            break;
+        }
+        int restantes = 0;
+        if (CURLMsg* msg = curl_multi_info_read(m.multi, &restantes); msg && msg->msg == CURLMSG_DONE) {
+            resultado = msg->data.result;
+            break;
+        }
+        if (parar.stop_requested()) {
+            resultado = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr);
+    }
+    curl_multi_remove_handle(m.multi, m.easy);
+    return resultado;
+}
+
+}  // namespace
+
+Resultado<Resposta> TransporteCurl::enviar(const Pedido& pedido) {
+    if (!enderecoPermitido(pedido.endereco))
+        return Erro::simples("endereço recusado: http sem TLS só é aceito para 127.0.0.1 (" + pedido.endereco + ")");
+    Manipuladores* m = manipuladoresDaThread();
+    if (!m) return Erro::simples("o cliente HTTP não pôde ser iniciado");
+
+    char erroCurl[CURL_ERROR_SIZE] = {};
+    Troca t{pedido, m->easy, {}};
     curl_slist* lista = nullptr;
     for (const auto& [nome, valor] : pedido.cabecalhos) lista = curl_slist_append(lista, (nome + ": " + valor).c_str());
     // Without this, curl would send "Expect: 100-continue" with larger POST bodies.
     if (pedido.metodo == "POST") lista = curl_slist_append(lista, "Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista);
+    configurar(m->easy, t, erroCurl, lista);
 
-    CURLcode c = curl_easy_perform(h);
+    CURLcode c = executar(*m, pedido.parar);
     curl_slist_free_all(lista);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(m->easy, CURLOPT_ERRORBUFFER, nullptr);
 
+    if (pedido.parar.stop_requested()) return errInterrompido;
     if (t.resposta.interrompido) return std::move(t.resposta);
     if (t.excedeu)
         return Erro::simples("a resposta passou do limite de " + std::to_string(pedido.maxCorpo) + " bytes");
     if (c != CURLE_OK) return Erro::simples(erroCurl[0] ? std::string(erroCurl) : curl_easy_strerror(c));
     t.iniciar();  // an empty body never reached the write callback
     return std::move(t.resposta);
-}
-
-std::string enderecoServico() {
-    std::lock_guard l(travaServico);
-    return semBarraFinal(servico());
-}
-
-void definirEnderecoServico(std::string base) {
-    std::lock_guard l(travaServico);
-    servico() = std::move(base);
 }
 
 }  // namespace http
