@@ -14,7 +14,7 @@ bool versaoMaior(const std::string& a, const std::string& b);
 // program as "<exe>.velho", starts it with "--atualizado" (and "--bandeja"
 // when the window is hidden) and asks the UI loop to end. On success the
 // process is on its way out.
-Status atualizarLauncher(Atualizador& a, const arqManifest& entrada);
+Status atualizarLauncher(Atualizador& a, const arqLauncher& entrada);
 
 // Deletes "<exe>.velho" left by an update, trying 10 times 1 s apart while
 // the old process may still hold it; a stop request ends the tries.

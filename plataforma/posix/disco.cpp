@@ -8,7 +8,6 @@
 
 #include "comum/arquivos.hpp"
 #include "plataforma/posix/disco_posix.hpp"
-#include "plataforma/posix/escrita.hpp"
 
 namespace disco {
 
@@ -23,7 +22,12 @@ Erro erroDe(const char* operacao, std::string_view caminho, int codigo) {
 }
 
 Status GravacaoPosix::gravar(std::string_view dados) {
-    if (int e = arquivos::escreverTudo(fd_.fd(), dados); e != 0) return erroDe("write", caminho_, e);
+    while (!dados.empty()) {
+        ssize_t n = ::write(fd_.fd(), dados.data(), dados.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return erroDe("write", caminho_, errno);
+        dados.remove_prefix(size_t(n));
+    }
     return {};
 }
 
