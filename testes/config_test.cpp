@@ -139,9 +139,9 @@ struct LigacoesTeste : ConfigTeste {
 
 TEST_F(LigacoesTeste, LerConfigDozeMembrosEmOrdem) {
     std::string s = json::escrever(json::Valor(ligacao::lerConfig(estado)));
-    EXPECT_EQ(s, R"({"avisos":true,"conta":"","esconder":true,"iniciar":false,"ok":false,"pasta":")" +
-                     (raiz / "lancador").string() +
-                     R"(","versao":")" QUORVINTEL_VERSAO R"(","vozMic":"","vozModo":"ptt","vozTecla":"MOUSE4","vozTeclaNome":"MOUSE 4","vozVolume":80})");
+    EXPECT_EQ(s, R"({"avisos":true,"conta":"","esconder":true,"iniciar":false,"ok":false,"pasta":)" +
+                     json::escrever(json::Valor((raiz / "lancador").string())) +  // "\\" on Windows
+                     R"(,"versao":")" QUORVINTEL_VERSAO R"(","vozMic":"","vozModo":"ptt","vozTecla":"MOUSE4","vozTeclaNome":"MOUSE 4","vozVolume":80})");
 }
 
 TEST_F(LigacoesTeste, SalvarAparaEGuarda) {
@@ -175,7 +175,8 @@ TEST_F(LigacoesTeste, PastaDeDadosSemEscritaRejeitaMasGuardaNaMemoria) {
     estado.dados = raiz / "arquivo";
     auto r = ligacao::salvarConfig(estado, sistema, "/nova", true, false, false);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.erro().texto().find("Not a directory"), std::string::npos) << r.erro().texto();
+    // The file that could not be written, then the system's own words (which differ between OSs).
+    EXPECT_NE(r.erro().texto().find("launcher.json"), std::string::npos) << r.erro().texto();
     EXPECT_EQ(ligacao::lerConfig(estado)["pasta"].texto(), "/nova");
     EXPECT_EQ(sistema.chamadasSessao.size(), 1u);  // applied even though the save failed
 }

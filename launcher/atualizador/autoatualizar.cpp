@@ -1,15 +1,14 @@
 #include "atualizador/autoatualizar.hpp"
 
-#include <openssl/evp.h>
-
 #include <charconv>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "atualizador/baixar.hpp"
-#include "comum/base64.hpp"
 #include "comum/arquivos.hpp"
+#include "comum/base64.hpp"
+#include "plataforma/cripto.hpp"
 
 using namespace std::chrono_literals;
 
@@ -65,18 +64,8 @@ Status verificarAssinatura(const std::string& chaveBase64, const std::string& as
     if (!assinatura || assinatura->size() != 64) return Erro::simples("a assinatura do launcher novo é inválida");
     auto dados = arquivos::lerTudo(arquivo);
     if (!dados) return dados.erro();
-
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pk(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(chave->data()), chave->size()),
-        EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!pk || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pk.get()) != 1)
-        return Erro::simples("a chave pública deste launcher é inválida");
-    int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(assinatura->data()),
-                              assinatura->size(), reinterpret_cast<const unsigned char*>(dados->data()),
-                              dados->size());
-    if (ok != 1) return Erro::simples("a assinatura do launcher novo não confere");
+    if (!cripto::verificarEd25519(*chave, *assinatura, *dados))
+        return Erro::simples("a assinatura do launcher novo não confere");
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -100,16 +101,20 @@ Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::st
 }
 
 Resultado<std::string> hashArquivo(const std::filesystem::path& arquivo) {
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(arquivo.c_str(), "rb"), std::fclose);
+    // A stream opened from the path itself (wide on Windows), unbuffered:
+    // the large reads below go straight to the file.
+    std::ifstream f;
+    f.rdbuf()->pubsetbuf(nullptr, 0);
+    f.open(arquivo, std::ios::binary);
     if (!f) return Erro::simples("open " + arquivo.string() + ": " + std::strerror(errno));
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
     std::vector<char> buf(tamanhoBufferDownload);
     Sha256 h;
     for (;;) {
-        size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        f.read(buf.data(), std::streamsize(buf.size()));
+        size_t n = size_t(f.gcount());
         h.adicionar(std::string_view(buf.data(), n));
         if (n < buf.size()) {
-            if (std::ferror(f.get())) return Erro::simples("read " + arquivo.string() + ": " + std::strerror(errno));
+            if (f.bad()) return Erro::simples("read " + arquivo.string() + ": " + std::strerror(errno));
             break;
         }
     }

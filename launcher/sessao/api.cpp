@@ -1,11 +1,10 @@
 #include "sessao/api.hpp"
 
-#include <openssl/crypto.h>
-
 #include "base/estado.hpp"
 #include "comum/formulario.hpp"
 #include "comum/http.hpp"
 #include "comum/leitura_limitada.hpp"
+#include "plataforma/cripto.hpp"
 #include "sessao/chave.hpp"
 
 namespace sessao {
@@ -39,7 +38,7 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
     http::LeituraLimitada leitura(limiteResposta);
     p.aoReceber = [&leitura](std::string_view pedaco) { return leitura.receber(pedaco); };
     auto r = transporte_.enviar(p);
-    for (auto& [nome, valor] : p.cabecalhos) OPENSSL_cleanse(valor.data(), valor.size());
+    for (auto& [nome, valor] : p.cabecalhos) cripto::apagar(valor.data(), valor.size());
     if (!r) return r.erro();
     return std::move(leitura.texto());
 }

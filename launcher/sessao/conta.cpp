@@ -1,8 +1,7 @@
 #include "sessao/conta.hpp"
 
-#include <openssl/crypto.h>
-
 #include "base/chamadas_pagina.hpp"
+#include "plataforma/cripto.hpp"
 #include "sessao/chave.hpp"
 #include "sessao/sessao.hpp"
 
@@ -22,7 +21,7 @@ void fazerLogin(Sessao& s, const std::string& login, const std::string& senha) {
     if (st && r.OK && !r.Chave.empty()) {
         // Encrypting may wait on the secret store, so it is done before the lock.
         std::string guardada = protegerChave(s.cofre, r.Chave);
-        OPENSSL_cleanse(r.Chave.data(), r.Chave.size());
+        cripto::apagar(r.Chave.data(), r.Chave.size());
         {
             std::lock_guard l(s.estado.travaConfig);
             s.estado.configAtual.Conta = r.Conta;
