@@ -14,6 +14,10 @@ std::filesystem::path temporarioDe(const std::filesystem::path& destino) {
     return t;
 }
 
+bool ehProgramaNativo(std::string_view inicio) {
+    return inicio.starts_with("\x7f" "ELF") || inicio.starts_with("#!");
+}
+
 namespace {
 
 // The temporary file of one download: written, hashed and counted together.
@@ -25,6 +29,8 @@ struct Recepcao {
     std::unique_ptr<disco::Gravacao> arquivo;
     Sha256 hash;
     int64_t recebidos = 0;
+    std::string inicio;  // the first bytes, to recognise a program
+
 
     Status abrir() {
         auto g = d.criar(caminho);
@@ -37,6 +43,7 @@ struct Recepcao {
         if (recebidos + int64_t(pedaco.size()) > tamanho) return Erro::simples(textoCorrompido);
         if (auto st = arquivo->gravar(pedaco); !st) return st;
         hash.adicionar(pedaco);
+        if (inicio.size() < 4) inicio.append(pedaco.substr(0, 4 - inicio.size()));
         recebidos += int64_t(pedaco.size());
         if (progresso) progresso(recebidos);
         return {};
@@ -78,6 +85,14 @@ Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::st
         return st;
     }
     r.arquivo->fechar();
+    // A native program (the game client on Linux) must stay runnable; its
+    // mode is set before the rename so the target never appears without it.
+    if (ehProgramaNativo(r.inicio)) {
+        if (auto st = d.permitirExecucao(r.caminho); !st) {
+            (void)d.remover(r.caminho);
+            return st;
+        }
+    }
     if (auto st = d.renomearSobre(r.caminho, destino); !st) {
         (void)d.remover(r.caminho);
         return errArquivoEmUso;

@@ -21,6 +21,7 @@
 #include "plataforma/desktop.hpp"
 #include "plataforma/processo.hpp"
 #include "plataforma/sistema.hpp"
+#include "plataforma/textos.hpp"
 #include "sessao/avisos.hpp"
 #include "sessao/chave.hpp"
 #include "sessao/conta.hpp"
@@ -31,11 +32,6 @@
 #include "voz/servidor_ui.hpp"
 
 namespace {
-
-const char* textoSemNavegador =
-    "O launcher precisa do Microsoft Edge WebView2, que não foi encontrado neste PC.\n\n"
-    "Baixe e instale em: " QUORVINTEL_DOWNLOAD_NAVEGADOR "\n\n"
-    "Depois abra o launcher de novo.";
 
 // The fourteen page bindings, registered in this order.
 void registrarLigacoes(ponte::Ponte& p, Estado& estado, Sistema& sistema, Desktop& desktop, JanelaWeb& janela,
@@ -112,7 +108,7 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, 
     opcoes.switchesNavegador = switchesNavegador;
     auto janela = desktop.criarJanela(opcoes);
     if (!janela) {
-        desktop.aviso(textoSemNavegador);
+        desktop.aviso(std::string(textosSistema().semNavegador));
         return 0;
     }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <thread>
 
+#include "comum/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 
 namespace servidor_ui {
@@ -78,7 +79,7 @@ std::string montarHTML(std::string modelo, const LeitorArquivo& ler) {
 
 std::string montarHTML() {
     std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
-    return servidor_ui::montarHTML(std::move(modelo), arquivoUI);
+    return adaptarTextosPagina(servidor_ui::montarHTML(std::move(modelo), arquivoUI));
 }
 
 namespace {
@@ -112,7 +113,8 @@ Resultado<std::string> servirUI() {
         return errSimples("Não consegui abrir o servidor da página em 127.0.0.1.");
     }
     auto pagina = std::make_shared<const std::string>(montarHTML());
-    auto voz = std::make_shared<const std::string>(arquivoUI("voz.js").value_or(std::string_view{}));
+    auto voz = std::make_shared<const std::string>(
+        adaptarTextosPagina(std::string(arquivoUI("voz.js").value_or(std::string_view{}))));
     servidor->set_pre_routing_handler([pagina, voz](const httplib::Request& req, httplib::Response& res) {
         responder(*pagina, *voz, req, res);
         return httplib::Server::HandlerResponse::Handled;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/arquivos.hpp"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -62,13 +64,46 @@ fs::path acharWine() {
     return {};
 }
 
-Erro erroDoSistema(int codigo) { return Erro::simples(std::strerror(codigo)); }
+// Why the client did not start, in the player's words, with what to do.
+Erro erroAoAbrir(int codigo, const fs::path& arquivo) {
+    const std::string nome = "\"" + arquivo.string() + "\"";
+    switch (codigo) {
+    case EACCES:
+    case EPERM:
+        return Erro::simples("o Linux não deixou executar o arquivo (ele está sem permissão de execução, ou a "
+                             "pasta do jogo está num disco montado com noexec). Rode no terminal: chmod +x " +
+                             nome + " e tente de novo.");
+    case ENOEXEC:
+        return Erro::simples("o arquivo não é um programa que este computador saiba rodar. Use "
+                             "VERIFICAR E REPARAR ARQUIVOS em Configurações para baixá-lo de novo.");
+    case ENOENT:
+        return Erro::simples("o programa que o qz.exe pede para rodar não está instalado neste computador "
+                             "(veja a primeira linha do arquivo).");
+    case ETXTBSY:
+        return Erro::simples("o arquivo está sendo gravado agora. Espere a atualização terminar e tente de novo.");
+    case ENOMEM:
+    case EAGAIN:
+        return Erro::simples("faltou memória para abrir o jogo. Feche outros programas e tente de novo.");
+    default:
+        return Erro::simples("o sistema recusou (erro " + std::to_string(codigo) + ": " +
+                             arquivos::textoDoSistema(codigo) + ").");
+    }
+}
+
+Erro semWine() {
+    return Erro::simples("ele é um programa do Windows e o Wine não está instalado. Instale o Wine (no Debian e "
+                         "no Ubuntu: sudo apt install wine) e tente de novo.");
+}
 
 class AbridorPosix : public AbridorProgramas {
 public:
     Resultado<std::unique_ptr<Processo>> abrirComoDuploClique(const fs::path& arquivo, const fs::path& pasta) override {
         std::vector<std::string> args;
-        if (fs::path wine; ehProgramaWindows(arquivo) && !(wine = acharWine()).empty()) args.push_back(wine);
+        if (ehProgramaWindows(arquivo)) {
+            fs::path wine = acharWine();
+            if (wine.empty()) return semWine();
+            args.push_back(wine);
+        }
         args.push_back(arquivo);
 
         posix_spawn_file_actions_t acoes;
@@ -94,7 +129,7 @@ public:
         int r = ::posix_spawn(&pid, argv[0], &acoes, &attr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&acoes);
         posix_spawnattr_destroy(&attr);
-        if (r != 0) return erroDoSistema(r);
+        if (r != 0) return erroAoAbrir(r, arquivo);
         return std::unique_ptr<Processo>(std::make_unique<ProcessoPosix>(pid));
     }
 };

@@ -13,6 +13,7 @@
 #include "main/jogo.hpp"
 #include "pasta_temporaria.hpp"
 #include "plataforma/teste/abridor_falso.hpp"
+#include "plataforma/textos.hpp"
 #include "tarefas_teste.hpp"
 
 namespace fs = std::filesystem;
@@ -46,8 +47,9 @@ TEST_F(JogoTeste, RecusasAntesDeAbrir) {
         const char* nome;
         std::string pasta;
         bool patch;
-        const char* msg;
+        std::string msg;
     };
+    const std::string msgSemJogo(textosSistema().semJogo);
     const Caso casos[] = {
         {"pasta vazia", "", false, msgSemJogo},
         {"sem cliente", (tmp.raiz / "nada").string(), false, msgSemJogo},
@@ -69,8 +71,8 @@ TEST_F(JogoTeste, RecusasAntesDeAbrir) {
 
 TEST_F(JogoTeste, FalhaAoAbrirDeixaAJanelaComoEstava) {
     const std::pair<Erro, std::string> casos[] = {
-        {Erro::simples("Permission denied"), "O Windows não deixou abrir o qz.exe: Permission denied"},
-        {errCancelado.comPrefixo("ShellExecuteExW: "), msgAdministrador},
+        {Erro::simples("a causa."), std::string(textosSistema().naoAbriu) + "a causa."},
+        {errCancelado.comPrefixo("ShellExecuteExW: "), std::string(textosSistema().administrador)},
     };
     for (const auto& [erro, msg] : casos) {
         processos.erro = erro;
@@ -173,23 +175,41 @@ TEST_F(JogoRealTeste, ClienteNaoHerdaDescritoresDoLauncher) {
     EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(fd)), 0) << "fd " << fd << " inherited";
 }
 
-TEST_F(JogoRealTeste, InicioQueFalhaTrazOTextoDoSistema) {
+TEST_F(JogoRealTeste, InicioQueFalhaDizACausaEOQueFazer) {
+    // Only the launcher's own folder on the search path: no "wine" to find.
+    std::string antigo = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (tmp.raiz / "vazio").c_str(), 1);
+    const std::string cliente = (tmp.raiz / "jogo/system/qz.exe").string();
     struct Caso {
-        const char* conteudo;
+        const char* nome;
+        std::string conteudo;
         mode_t modo;
-        const char* msg;
+        std::string msg;
     };
     const Caso casos[] = {
-        {"#!/bin/sh\nexit 0\n", 0644, "O Windows não deixou abrir o qz.exe: Permission denied"},
-        {"\x7f" "ELF lixo", 0755, "O Windows não deixou abrir o qz.exe: Exec format error"},
+        {"sem permissão", "#!/bin/sh\nexit 0\n", 0644,
+         "Não consegui abrir o qz.exe: o Linux não deixou executar o arquivo (ele está sem permissão de execução, "
+         "ou a pasta do jogo está num disco montado com noexec). Rode no terminal: chmod +x \"" + cliente +
+             "\" e tente de novo."},
+        {"ELF estragado", "\x7f" "ELF lixo", 0755,
+         "Não consegui abrir o qz.exe: o arquivo não é um programa que este computador saiba rodar. Use "
+         "VERIFICAR E REPARAR ARQUIVOS em Configurações para baixá-lo de novo."},
+        {"interpretador ausente", "#!/nao/existe/sh\n", 0755,
+         "Não consegui abrir o qz.exe: o programa que o qz.exe pede para rodar não está instalado neste "
+         "computador (veja a primeira linha do arquivo)."},
+        {"Windows sem Wine", "MZ\x90\x00 programa", 0644,
+         "Não consegui abrir o qz.exe: ele é um programa do Windows e o Wine não está instalado. Instale o Wine "
+         "(no Debian e no Ubuntu: sudo apt install wine) e tente de novo."},
     };
     for (const auto& c : casos) {
         auto p = tmp.escrever("jogo/system/qz.exe", c.conteudo);
         ::chmod(p.c_str(), c.modo);
         auto r = jogarReal();
-        ASSERT_FALSE(r.ok()) << c.msg;
-        EXPECT_EQ(r.erro().texto(), c.msg);
+        ASSERT_FALSE(r.ok()) << c.nome;
+        EXPECT_EQ(r.erro().texto(), c.msg) << c.nome;
+        EXPECT_EQ(r.erro().texto().find("Windows não deixou"), std::string::npos) << c.nome;
     }
+    ::setenv("PATH", antigo.c_str(), 1);
     EXPECT_TRUE(host.eventos.empty());
     EXPECT_TRUE(host.visivel);
 }
