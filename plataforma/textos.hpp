@@ -8,7 +8,7 @@
 struct TextosSistema {
     std::string_view semJogo;        // "jogar" with no game client in the game folder
     std::string_view administrador;  // the player refused the rights the client asked for
-    std::string_view naoAbriu;       // before the cause of a failed start of the client
+    std::string_view naoAbriu;       // before the cause of a failed start of the client (may be empty)
     std::string_view inicioSessao;   // before the cause of a failed start-with-the-session entry
     std::string_view semNavegador;   // the warning when no web view can be created
 

@@ -4,7 +4,7 @@ const TextosSistema& textosSistema() {
     static const TextosSistema t{
         .semJogo = "Não achei system/qz.exe na pasta do jogo. Confira em Configurações.",
         .administrador = "O jogo pediu permissão de administrador e ela foi negada.",
-        .naoAbriu = "Não consegui abrir o qz.exe: ",
+        .naoAbriu = "",  // the cause is a whole sentence of its own
         .inicioSessao = "Não consegui ligar o início junto com a sessão: ",
         .semNavegador = "O launcher precisa do Qt WebEngine, que não foi encontrado neste computador.\n\n"
                         "Instale o pacote libqt6webenginecore6-bin (no Debian e no Ubuntu: "

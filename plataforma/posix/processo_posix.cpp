@@ -64,36 +64,29 @@ fs::path acharWine() {
     return {};
 }
 
-// Why the client did not start, in the player's words, with what to do.
-Erro erroAoAbrir(int codigo, const fs::path& arquivo) {
-    const std::string nome = "\"" + arquivo.string() + "\"";
+// Why the client did not start and what to do, as one short sentence: the
+// page shows only the first 60 characters of a play error.
+Erro erroAoAbrir(int codigo) {
     switch (codigo) {
     case EACCES:
     case EPERM:
-        return Erro::simples("o Linux não deixou executar o arquivo (ele está sem permissão de execução, ou a "
-                             "pasta do jogo está num disco montado com noexec). Rode no terminal: chmod +x " +
-                             nome + " e tente de novo.");
+        return Erro::simples("O qz.exe não tem permissão de execução. Rode chmod +x nele.");
     case ENOEXEC:
-        return Erro::simples("o arquivo não é um programa que este computador saiba rodar. Use "
-                             "VERIFICAR E REPARAR ARQUIVOS em Configurações para baixá-lo de novo.");
+        return Erro::simples("O qz.exe não é um programa válido aqui. Repare os arquivos.");
     case ENOENT:
-        return Erro::simples("o programa que o qz.exe pede para rodar não está instalado neste computador "
-                             "(veja a primeira linha do arquivo).");
+        return Erro::simples("Falta o programa que o qz.exe pede (veja a 1ª linha dele).");
     case ETXTBSY:
-        return Erro::simples("o arquivo está sendo gravado agora. Espere a atualização terminar e tente de novo.");
+        return Erro::simples("O qz.exe está sendo gravado. Espere e tente de novo.");
     case ENOMEM:
     case EAGAIN:
-        return Erro::simples("faltou memória para abrir o jogo. Feche outros programas e tente de novo.");
+        return Erro::simples("Faltou memória para abrir o jogo. Feche outros programas.");
     default:
-        return Erro::simples("o sistema recusou (erro " + std::to_string(codigo) + ": " +
+        return Erro::simples("O qz.exe não abriu (erro " + std::to_string(codigo) + ": " +
                              arquivos::textoDoSistema(codigo) + ").");
     }
 }
 
-Erro semWine() {
-    return Erro::simples("ele é um programa do Windows e o Wine não está instalado. Instale o Wine (no Debian e "
-                         "no Ubuntu: sudo apt install wine) e tente de novo.");
-}
+Erro semWine() { return Erro::simples("O qz.exe é do Windows: instale o Wine para poder jogar."); }
 
 class AbridorPosix : public AbridorProgramas {
 public:
@@ -129,7 +122,7 @@ public:
         int r = ::posix_spawn(&pid, argv[0], &acoes, &attr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&acoes);
         posix_spawnattr_destroy(&attr);
-        if (r != 0) return erroAoAbrir(r, arquivo);
+        if (r != 0) return erroAoAbrir(r);
         return std::unique_ptr<Processo>(std::make_unique<ProcessoPosix>(pid));
     }
 };

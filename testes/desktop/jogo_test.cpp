@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+size_t utf8Caracteres(const std::string& s) {
+    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 struct JogoTeste : ::testing::Test {
     PastaTemporaria tmp;
     Estado estado;
@@ -179,7 +183,7 @@ TEST_F(JogoRealTeste, InicioQueFalhaDizACausaEOQueFazer) {
     // Only the launcher's own folder on the search path: no "wine" to find.
     std::string antigo = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (tmp.raiz / "vazio").c_str(), 1);
-    const std::string cliente = (tmp.raiz / "jogo/system/qz.exe").string();
+    const std::string antes(textosSistema().naoAbriu);
     struct Caso {
         const char* nome;
         std::string conteudo;
@@ -187,27 +191,20 @@ TEST_F(JogoRealTeste, InicioQueFalhaDizACausaEOQueFazer) {
         std::string msg;
     };
     const Caso casos[] = {
-        {"sem permissão", "#!/bin/sh\nexit 0\n", 0644,
-         "Não consegui abrir o qz.exe: o Linux não deixou executar o arquivo (ele está sem permissão de execução, "
-         "ou a pasta do jogo está num disco montado com noexec). Rode no terminal: chmod +x \"" + cliente +
-             "\" e tente de novo."},
-        {"ELF estragado", "\x7f" "ELF lixo", 0755,
-         "Não consegui abrir o qz.exe: o arquivo não é um programa que este computador saiba rodar. Use "
-         "VERIFICAR E REPARAR ARQUIVOS em Configurações para baixá-lo de novo."},
+        {"sem permissão", "#!/bin/sh\nexit 0\n", 0644, "O qz.exe não tem permissão de execução. Rode chmod +x nele."},
+        {"ELF estragado", "\x7f" "ELF lixo", 0755, "O qz.exe não é um programa válido aqui. Repare os arquivos."},
         {"interpretador ausente", "#!/nao/existe/sh\n", 0755,
-         "Não consegui abrir o qz.exe: o programa que o qz.exe pede para rodar não está instalado neste "
-         "computador (veja a primeira linha do arquivo)."},
-        {"Windows sem Wine", "MZ\x90\x00 programa", 0644,
-         "Não consegui abrir o qz.exe: ele é um programa do Windows e o Wine não está instalado. Instale o Wine "
-         "(no Debian e no Ubuntu: sudo apt install wine) e tente de novo."},
+         "Falta o programa que o qz.exe pede (veja a 1ª linha dele)."},
+        {"Windows sem Wine", "MZ\x90\x00 programa", 0644, "O qz.exe é do Windows: instale o Wine para poder jogar."},
     };
     for (const auto& c : casos) {
         auto p = tmp.escrever("jogo/system/qz.exe", c.conteudo);
         ::chmod(p.c_str(), c.modo);
         auto r = jogarReal();
         ASSERT_FALSE(r.ok()) << c.nome;
-        EXPECT_EQ(r.erro().texto(), c.msg) << c.nome;
-        EXPECT_EQ(r.erro().texto().find("Windows não deixou"), std::string::npos) << c.nome;
+        EXPECT_EQ(r.erro().texto(), antes + c.msg) << c.nome;
+        // The page shows a play error's first 60 characters: the cause and the remedy must fit.
+        EXPECT_LE(utf8Caracteres(r.erro().texto()), 60u) << c.nome;
     }
     ::setenv("PATH", antigo.c_str(), 1);
     EXPECT_TRUE(host.eventos.empty());

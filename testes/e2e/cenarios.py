@@ -312,6 +312,40 @@ def jogar(amb):
 
 
 @cenario
+def patch_jogar(amb):
+    """The README demo's road: a folder with an outdated client, the patch
+    brings the published native client, and "▶ JOGAR" starts it."""
+    amb.iniciar_desktop()
+    amb.iniciar_servico()
+    arquivos = arquivos_manifest()
+    pasta = pasta_so_com_cliente_velho(amb, "Ostravel")
+    cliente = os.path.join(pasta, "system", "qz.exe")
+    os.chmod(cliente, 0o644)  # not even the old client may be runnable: the patch must make the new one so
+    amb.escrever_config(pasta=pasta, esconder_ao_jogar=False)
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "JOGO ATUALIZADO", 90)
+    conferir_jogo(pasta, arquivos)
+    verificar(os.access(cliente, os.X_OK), f"the patched client is not executable: {oct(os.stat(cliente).st_mode)}")
+    dados = os.path.join(pasta, "system", "cliente.ini")
+    verificar(not os.access(dados, os.X_OK), "a data file was made executable")
+    esperar(lambda: botao_jogar(launcher)["ativo"], 10, "the play button ready")
+    clicar_botao(launcher, "▶ JOGAR")
+    esperar(lambda: processos_do_cliente(pasta), 15, "the patched client running")
+    esperar_rodape(launcher, "JOGO ABERTO", 10)
+    amb.capturar("1-jogando", launcher)
+    esperar(lambda: not processos_do_cliente(pasta), 30, "the patched client ending")
+    esperar_rodape(launcher, "JOGO ATUALIZADO", 10)
+
+    print("== a client that cannot run: the footer says why, in Portuguese, and what to do")
+    os.chmod(cliente, 0o644)
+    clicar_botao(launcher, "▶ JOGAR")
+    texto = launcher.esperar_texto("pronto-txt", lambda t: t and "CHMOD +X" in t.upper(), 10)
+    verificar("WINDOWS" not in texto.upper() and "PERMISSION DENIED" not in texto.upper(),
+              f"play error on Linux: {texto!r}")
+    amb.capturar("2-sem-permissao", launcher)
+
+
+@cenario
 def sem_rede(amb):
     """Service down: the lamps say so, the footer offers to play without patching."""
     amb.iniciar_desktop()

@@ -20,7 +20,6 @@ TEST(TextosSistema, ATabelaDesteSistemaNaoFalaDoWindows) {
     const std::string_view textos[] = {t.semJogo,      t.administrador, t.naoAbriu,   t.inicioSessao,
                                        t.semNavegador, t.micPadrao,     t.abrirJunto, t.caminhoCliente};
     for (auto texto : textos) {
-        EXPECT_FALSE(texto.empty());
         EXPECT_EQ(texto.find("Windows"), std::string_view::npos) << texto;
         EXPECT_EQ(texto.find("WebView2"), std::string_view::npos) << texto;
         EXPECT_EQ(texto.find('\\'), std::string_view::npos) << texto;
