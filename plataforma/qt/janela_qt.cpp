@@ -204,6 +204,10 @@ void JanelaQt::fechar() {
 
 void JanelaQt::esconder() {
     escondida_ = true;
+    if (semBandeja_ && semBandeja_()) {
+        moldura_->showMinimized();
+        return;
+    }
     moldura_->hide();
 }
 

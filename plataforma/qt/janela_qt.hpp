@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's main window on Qt: a frameless top-level widget filled by
 // a QWebEngineView, and the web-view host operations over it.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ public:
     void esconder() override;
     void mostrar() override;
 
+    // Tells whether the desktop has no tray now: hiding then minimises, so
+    // the window keeps its taskbar entry as a way back.
+    void definirSemBandeja(std::function<bool()> semBandeja) { semBandeja_ = std::move(semBandeja); }
+
     // The top-level widget and its page, for the desktop pieces that attach
     // to the window (tray, dialogs) and for tests.
     QWidget* widget();
@@ -65,6 +70,7 @@ private:
     bool juntando_ = false;            // inside a dispatch pass: scripts wait to go as one
     std::vector<std::string> scripts_;
     bool escondida_ = false;
+    std::function<bool()> semBandeja_;
     bool sair_ = false;
 };
 

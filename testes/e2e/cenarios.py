@@ -386,6 +386,44 @@ def instancia(amb):
     amb.capturar("1-trazida", primeiro)
 
 
+def estado_wm(amb):
+    """The window manager's state of the launcher window: Normal, Iconic,
+    Withdrawn, or None without the window."""
+    r = subprocess.run(["xdotool", "search", "--name", "^Quorvintel$"], env=amb.env,
+                       capture_output=True, text=True, timeout=10)
+    for janela in r.stdout.split():
+        p = subprocess.run(["xprop", "-id", janela, "WM_STATE"], env=amb.env, capture_output=True, text=True,
+                           timeout=10).stdout
+        for estado in ("Normal", "Iconic", "Withdrawn"):
+            if f"window state: {estado}" in p:
+                return estado
+    return None
+
+
+@cenario
+def sem_bandeja(amb):
+    """No tray host: "_" minimises to the taskbar instead of hiding; a tray
+    host that appears later gets the icon, and "_" then hides into it."""
+    amb.iniciar_desktop(bandeja=False)
+    amb.iniciar_servico()
+    launcher = amb.launcher()
+    launcher.pagina  # loaded
+    esperar(lambda: janela_visivel(amb), 15, "the window")
+    clicar_botao(launcher, "_")
+    esperar(lambda: estado_wm(amb) == "Iconic", 10, "the window minimised, not hidden")
+    amb.capturar("1-minimizada")
+    r = subprocess.run(["xdotool", "search", "--name", "^Quorvintel$"], env=amb.env, capture_output=True,
+                       text=True, timeout=10)
+    subprocess.run(["xdotool", "windowactivate", r.stdout.split()[0]], env=amb.env, timeout=10)
+    esperar(lambda: janela_visivel(amb), 10, "the window back from the taskbar")
+
+    print("== a tray host that starts after the launcher")
+    amb.iniciar_bandeja()
+    esperar(amb.itens_bandeja, 15, "the tray icon registered with the late tray host")
+    clicar_botao(launcher, "_")
+    esperar(lambda: not janela_visivel(amb) and estado_wm(amb) != "Iconic", 10, "the window hidden in the tray")
+
+
 def mural(launcher):
     """The board's lines as "TAG | text", with the HP/MP captions of a
     farming character after a second " | "."""
@@ -453,13 +491,11 @@ def conta(amb):
             "the new notice on the board (one poll is 15 s)")
     verificar("FARM | Arqueira (nv 87) · parado · Sem poções | HP 86%MP 40%" in mural(launcher),
               f"board {mural(launcher)}")
-    if amb.itens_bandeja():
-        novas = esperar(lambda: amb.notificacoes()[antes:] if len(amb.notificacoes()) >= antes + 2 else None,
-                        10, "two balloons")
-        verificar(any("Chefe mundial" in n for n in novas), f"no balloon for the new notice: {novas}")
-        verificar(any("FARM PAROU" in n for n in novas), f"no FARM PAROU balloon: {novas}")
-    else:
-        print("no tray icon on the session bus: balloons not checked")
+    novas = esperar(lambda: amb.notificacoes()[antes:] if len(amb.notificacoes()) >= antes + 2 else None,
+                    10, "two balloons")
+    verificar(any("Chefe mundial" in n for n in novas), f"no balloon for the new notice: {novas}")
+    verificar(any("FARM PAROU" in n for n in novas), f"no FARM PAROU balloon: {novas}")
+    verificar(all('Notify "Quorvintel"' in n and '"default"' in n for n in novas), f"balloons {novas}")
     amb.capturar("3-novo-aviso", launcher)
 
     print("== logout")
