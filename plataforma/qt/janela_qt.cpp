@@ -16,8 +16,10 @@
 #include <QWindow>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "comum/json.hpp"
+#include "plataforma/qt/botao_preso.hpp"
 #include "plataforma/qt/canal_pagina.hpp"
 #include "plataforma/qt/pagina_qt.hpp"
 
@@ -25,6 +27,8 @@ namespace qt {
 
 namespace {
 const char* nomeScriptPonte = "quorvintel-ponte";
+// The page's own background: the window shows it before the page paints.
+const QColor corFundo(0x0a, 0x06, 0x12);
 
 std::string lerRecurso(const char* caminho) {
     QFile f(QString::fromLatin1(caminho));
@@ -69,17 +73,24 @@ JanelaQt::JanelaQt(const OpcoesJanela& opcoes) {
     pagina_ = std::make_unique<PaginaQt>(perfil_.get());
     pagina_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     pagina_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+    pagina_->setBackgroundColor(corFundo);
 
     moldura_ = std::make_unique<MolduraQt>();
     moldura_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                              Qt::WindowMinimizeButtonHint);
     moldura_->setWindowTitle(QString::fromStdString(opcoes.titulo));
     moldura_->setFixedSize(opcoes.largura, opcoes.altura);
+    QPalette paleta = moldura_->palette();
+    paleta.setColor(QPalette::Window, corFundo);
+    moldura_->setPalette(paleta);
+    moldura_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(moldura_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(moldura_.get());
     view_->setPage(pagina_.get());
     view_->setContextMenuPolicy(opcoes.depuracao ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    view_->setPalette(paleta);
+    view_->setAutoFillBackground(true);
     layout->addWidget(view_);
     moldura_->setFocusProxy(view_);
     moldura_->foco = view_;
@@ -142,10 +153,15 @@ void JanelaQt::receber(const std::string& mensagem) {
         despachar([this, id = *id] { resolver(id, true, "null"); });
         return;
     }
+    if (nome->texto() == "arrastar") idArrasto_ = *id;
     it->second(*id, json::escrever(*args));
 }
 
 void JanelaQt::resolver(const std::string& id, bool ok, const std::string& json) {
+    if (arrastando_ && id == idArrasto_) {
+        acertoArrasto_ = scriptAcertar(id, ok, json);
+        return;
+    }
     avaliar(scriptAcertar(id, ok, json));
 }
 
@@ -193,7 +209,28 @@ void JanelaQt::terminar() {
 
 void JanelaQt::arrastar() {
     view_->setFocus(Qt::MouseFocusReason);
-    if (QWindow* w = moldura_->windowHandle()) w->startSystemMove();
+    // The press that asked for the drag may be over already (a quick click).
+    if (!botaoEsquerdoPreso()) return;
+    QWindow* w = moldura_->windowHandle();
+    if (!w || !w->startSystemMove()) return;
+    // The window manager moves the window from here on and keeps the
+    // pointer, so no release reaches us: the button is watched instead, and
+    // the page's call settles when it comes up.
+    arrastando_ = true;
+    if (!vigiaArrasto_) {
+        vigiaArrasto_ = new QTimer(moldura_.get());
+        QObject::connect(vigiaArrasto_, &QTimer::timeout, moldura_.get(), [this] {
+            if (!botaoEsquerdoPreso()) fimDoArrasto();
+        });
+    }
+    vigiaArrasto_->start(30);
+}
+
+void JanelaQt::fimDoArrasto() {
+    vigiaArrasto_->stop();
+    arrastando_ = false;
+    if (acertoArrasto_.empty()) return;
+    avaliar(std::exchange(acertoArrasto_, std::string()));
 }
 
 void JanelaQt::fechar() {

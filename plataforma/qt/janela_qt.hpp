@@ -10,6 +10,7 @@
 #include "plataforma/desktop.hpp"
 #include "plataforma/qt/fila_ui.hpp"
 
+class QTimer;
 class QWebChannel;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -54,6 +55,7 @@ private:
     void drenar();
     void enviarScripts();
     void atualizarPonte();
+    void fimDoArrasto();
 
     std::unique_ptr<QWebEngineProfile> perfil_;
     std::unique_ptr<PaginaQt> pagina_;
@@ -71,6 +73,13 @@ private:
     std::vector<std::string> scripts_;
     bool escondida_ = false;
     std::function<bool()> semBandeja_;
+
+    // A window-manager drag in progress; the page's "arrastar" call settles
+    // when it ends.
+    bool arrastando_ = false;
+    std::string idArrasto_;
+    std::string acertoArrasto_;
+    QTimer* vigiaArrasto_ = nullptr;   // owned by moldura_
     bool sair_ = false;
 };
 

@@ -9,6 +9,9 @@ namespace qt {
 // since the test machines have no audio device.
 inline constexpr const char* varSwitchesExtras = "QUORVINTEL_SWITCHES_EXTRAS";
 
+// Switches that keep the embedded browser's log out of the terminal.
+inline constexpr const char* switchesSilencio = "--disable-logging --log-level=3";
+
 // `base` plus " --no-sandbox" when running as root (Chromium's sandbox
 // cannot start as root, and only then is it turned off), plus `extras`.
 std::string switchesChromium(const std::string& base, bool root, const std::string& extras);

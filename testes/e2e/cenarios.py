@@ -107,6 +107,17 @@ def conferir_cache(amb, pasta, arquivos):
     return bruto
 
 
+def conferir_terminal_limpo(launcher):
+    """The launcher keeps no log: nothing of the embedded browser's own log
+    (GPU fallbacks, STUN lookups) reaches the player's terminal. The
+    DevTools line is the test's own doing (its debugging port), and the
+    stand-in game client shares the terminal."""
+    launcher.saida.flush()
+    linhas = [l for l in open(launcher.saida.name, encoding="utf-8", errors="replace").read().splitlines()
+              if l.strip() and not l.startswith(("DevTools listening on ", "Ostravel "))]
+    verificar(not linhas, f"the launcher wrote to its terminal: {linhas[:5]}")
+
+
 def esperar_rodape(launcher, texto, limite=60):
     return launcher.esperar_texto("pronto-txt", texto, limite)
 
@@ -343,6 +354,7 @@ def patch_jogar(amb):
     verificar("WINDOWS" not in texto.upper() and "PERMISSION DENIED" not in texto.upper(),
               f"play error on Linux: {texto!r}")
     amb.capturar("2-sem-permissao", launcher)
+    conferir_terminal_limpo(launcher)
 
 
 @cenario
@@ -384,6 +396,65 @@ def instancia(amb):
     esperar(lambda: janela_visivel(amb), 10, "the first window shown again")
     verificar(not primeiro.terminou(), "the first launcher ended")
     amb.capturar("1-trazida", primeiro)
+
+
+def geometria(amb):
+    janela = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvintel$"], env=amb.env,
+                            capture_output=True, text=True, timeout=10).stdout.split()[0]
+    geo = dict(l.split("=") for l in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", janela], env=amb.env, capture_output=True, text=True,
+        timeout=10).stdout.split())
+    return int(geo["X"]), int(geo["Y"])
+
+
+def xdotool(amb, *argumentos):
+    subprocess.run(["xdotool", *map(str, argumentos)], env=amb.env, check=True, timeout=10)
+
+
+@cenario
+def arrastar(amb):
+    """The title bar moves the window only while the left button is held: a
+    quick click leaves it in place, a drag moves it and ends with the button."""
+    amb.iniciar_desktop()
+    launcher = amb.launcher()
+    launcher.pagina  # loaded
+    esperar(lambda: janela_visivel(amb), 15, "the window")
+    time.sleep(1)  # the window manager has placed the window
+    # The page notes when each drag call is made and when it settles.
+    launcher.avaliar("""(() => { window.__arrasto = []; const original = arrastar;
+        arrastar = function () { window.__arrasto.push('inicio');
+            return original().then(() => window.__arrasto.push('fim')); }; })()""")
+    ponto = launcher.avaliar("""(() => { const r = document.querySelector('header.topo').getBoundingClientRect();
+        return [r.left + 320, r.top + r.height / 2]; })()""")
+    x0, y0 = geometria(amb)
+    x, y = x0 + round(ponto[0]), y0 + round(ponto[1])
+
+    print("== a quick click on the title bar")
+    xdotool(amb, "mousemove", x, y, "click", "1")
+    esperar(lambda: launcher.avaliar("window.__arrasto.length") == 2, 10, "the drag call settling")
+    xdotool(amb, "mousemove", x + 150, y + 90)
+    time.sleep(1)
+    verificar(geometria(amb) == (x0, y0), f"a click moved the window: {(x0, y0)} -> {geometria(amb)}")
+
+    print("== a real drag")
+    launcher.avaliar("window.__arrasto = []")
+    xdotool(amb, "mousemove", x, y, "mousedown", "1")
+    esperar(lambda: launcher.avaliar("window.__arrasto.length") == 1, 10, "the drag call made")
+    time.sleep(0.5)
+    for passo in range(1, 11):
+        xdotool(amb, "mousemove", x + 12 * passo, y + 7 * passo)
+        time.sleep(0.05)
+    time.sleep(0.5)
+    verificar(launcher.avaliar("window.__arrasto") == ["inicio"], "the drag call settled while the button was held")
+    xdotool(amb, "mouseup", "1")
+    esperar(lambda: launcher.avaliar("window.__arrasto") == ["inicio", "fim"], 10, "the drag call settling")
+    movida = geometria(amb)
+    verificar(abs(movida[0] - (x0 + 120)) <= 4 and abs(movida[1] - (y0 + 70)) <= 4,
+              f"the drag moved the window from {(x0, y0)} to {movida}, expected about {(x0 + 120, y0 + 70)}")
+    xdotool(amb, "mousemove", x + 300, y + 200)
+    time.sleep(1)
+    verificar(geometria(amb) == movida, "the window kept following the pointer after the button came up")
+    amb.capturar("1-arrastada", launcher)
 
 
 def estado_wm(amb):
@@ -505,6 +576,7 @@ def conta(amb):
     salvo = amb.ler_json("launcher.json")
     verificar(salvo["conta"] == "" and salvo["chave"] == "", "account still stored after logout")
     amb.capturar("4-saiu", launcher)
+    conferir_terminal_limpo(launcher)
 
 
 @cenario
