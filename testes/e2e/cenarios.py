@@ -407,6 +407,14 @@ def geometria(amb):
     return int(geo["X"]), int(geo["Y"])
 
 
+def cor_em(amb, x, y):
+    """The colour of one pixel of the screen, as (r, g, b) from 0 to 255."""
+    saida = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                           env=amb.env, capture_output=True, text=True, timeout=30, check=True).stdout
+    cor = saida.split("#", 2)[2][:6] if saida.count("#") >= 2 else saida.split("#")[1][:6]
+    return tuple(int(cor[i:i + 2], 16) for i in (0, 2, 4))
+
+
 def xdotool(amb, *argumentos):
     subprocess.run(["xdotool", *map(str, argumentos)], env=amb.env, check=True, timeout=10)
 
@@ -417,8 +425,12 @@ def arrastar(amb):
     quick click leaves it in place, a drag moves it and ends with the button."""
     amb.iniciar_desktop()
     launcher = amb.launcher()
+    # From its first frame the window is as dark as the page, never white.
+    esperar(lambda: janela_visivel(amb), 30, "the window", intervalo=0.02)
+    x0, y0 = geometria(amb)
+    r, g, b = cor_em(amb, x0 + 500, y0 + 320)
+    verificar(max(r, g, b) < 0x40, f"the window's first frame is not dark: #{r:02x}{g:02x}{b:02x}")
     launcher.pagina  # loaded
-    esperar(lambda: janela_visivel(amb), 15, "the window")
     time.sleep(1)  # the window manager has placed the window
     # The page notes when each drag call is made and when it settles.
     launcher.avaliar("""(() => { window.__arrasto = []; const original = arrastar;
