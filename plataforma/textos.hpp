@@ -11,6 +11,10 @@ struct TextosSistema {
     std::string_view naoAbriu;       // before the cause of a failed start of the client (may be empty)
     std::string_view inicioSessao;   // before the cause of a failed start-with-the-session entry
     std::string_view semNavegador;   // the warning when no web view can be created
+    // A newer launcher is out but its program folder cannot be written (a
+    // system package): what to do instead, "{versao}" standing for the new
+    // version. Empty where the generic failure text serves.
+    std::string_view launcherSemEscrita;
 
     // Texts of the page, put in place when the page is assembled.
     std::string_view micPadrao;       // the default microphone entry

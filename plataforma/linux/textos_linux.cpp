@@ -10,6 +10,7 @@ const TextosSistema& textosSistema() {
                         "Instale o pacote libqt6webenginecore6-bin (no Debian e no Ubuntu: "
                         "sudo apt install libqt6webenginecore6-bin).\n\n"
                         "Depois abra o launcher de novo.",
+        .launcherSemEscrita = "Saiu o launcher v{versao}: atualize pelo gerenciador de pacotes.",
         .micPadrao = "Padrão do sistema",
         .abrirJunto = "Abrir junto com a sessão",
         .caminhoCliente = "system/qz.exe",

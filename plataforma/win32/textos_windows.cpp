@@ -13,6 +13,7 @@ const TextosSistema& textosSistema() {
         .semNavegador = "O launcher precisa do Microsoft Edge WebView2, que não foi encontrado neste PC.\n\n"
                         "Baixe e instale em: " QUORVINTEL_DOWNLOAD_NAVEGADOR "\n\n"
                         "Depois abra o launcher de novo.",
+        .launcherSemEscrita = "",
         .micPadrao = "Padrão do Windows",
         .abrirJunto = "Abrir junto com o Windows",
         .caminhoCliente = "system\\qz.exe",

@@ -17,7 +17,7 @@ std::string arquivoPagina(const char* nome) { return std::string(arquivoUI(nome)
 
 TEST(TextosSistema, ATabelaDesteSistemaNaoFalaDoWindows) {
     const TextosSistema& t = textosSistema();
-    const std::string_view textos[] = {t.semJogo,      t.administrador, t.naoAbriu,   t.inicioSessao,
+    const std::string_view textos[] = {t.semJogo, t.administrador, t.naoAbriu, t.inicioSessao, t.launcherSemEscrita,
                                        t.semNavegador, t.micPadrao,     t.abrirJunto, t.caminhoCliente};
     for (auto texto : textos) {
         EXPECT_EQ(texto.find("Windows"), std::string_view::npos) << texto;
