@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "comum/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 #include "voz/servidor_ui.hpp"
 
@@ -119,7 +120,8 @@ TEST_F(ServidorUI, TresRespostasParaQualquerMetodo) {
     httplib::Client cliente("127.0.0.1", porta);
     cliente.set_decompress(false);
     const std::string pagina = montarHTML();
-    const std::string voz(arquivoUI("voz.js").value_or(std::string_view{}));
+    // Served in this system's words, like the page.
+    const std::string voz = adaptarTextosPagina(std::string(arquivoUI("voz.js").value_or(std::string_view{})));
     const std::string naoAchei = "404 page not found\n";
 
     struct Caso { std::string caminho; int status; std::string tipo; const std::string* corpo; };
