@@ -1,6 +1,6 @@
 // A flood of host-to-page calls (as a patch run's progress events are):
-// dispatched evaluations, which the host joins into one script per pass,
-// beside the baseline of one runJavaScript per script.
+// page calls through the bridge, which joins those queued for one pass into
+// one script, beside the baseline of one runJavaScript per script.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/ponte.hpp"
 #include "main/inicio.hpp"
 #include "plataforma/qt/desktop_qt.hpp"
 #include "plataforma/qt/janela_qt.hpp"
@@ -17,6 +18,7 @@
 namespace {
 
 qt::JanelaQt* janela = nullptr;
+ponte::Ponte* ponteBench = nullptr;
 
 int contadorDaPagina() {
     int valor = -1;
@@ -38,7 +40,7 @@ void BM_DespachadasJuntas(benchmark::State& estado) {
     const int n = static_cast<int>(estado.range(0));
     for (auto _ : estado) {
         janela->pagina()->runJavaScript(QStringLiteral("window.n = 0"));
-        for (int i = 0; i < n; ++i) janela->despachar([] { janela->avaliar("window.n++"); });
+        for (int i = 0; i < n; ++i) ponteBench->chamarPagina("window.n++");
         esperarContador(n);
     }
     estado.SetItemsProcessed(estado.iterations() * n);
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     auto j = desktop.criarJanela(opcoes);
     if (!j) return 1;
     janela = static_cast<qt::JanelaQt*>(j.get());
+    ponte::Ponte p(*janela);
+    ponteBench = &p;
     janela->definirHTML("<!doctype html><script>window.n = 0</script>");
     esperarContador(0);
 

@@ -24,5 +24,3 @@ public:
 // Given when the store holds no master key and none was to be created.
 inline const Erro errSemChaveMestra = Erro::sentinela("nenhuma chave mestra guardada");
 
-// The store of this desktop session.
-std::unique_ptr<Cofre> cofreDoSistema();

@@ -51,7 +51,4 @@ public:
     virtual Status permitirExecucao(const std::filesystem::path& arquivo) = 0;
 };
 
-// The real file system of this OS.
-Disco& doSistema();
-
 }  // namespace disco

@@ -1,22 +1,26 @@
 #pragma once
-// The web-view host: one top-level window that holds the page. Every
-// operation but `despachar` must be called on the UI thread.
+// The web-view host: one top-level window that holds the page. It carries
+// texts between page and host and runs work on the UI thread; what those
+// texts mean (bindings, promises, settlements) is the core's bridge.
+// Every operation but `despachar` must be called on the UI thread.
 #include <functional>
 #include <string>
 
 class HostWeb {
 public:
-    // Called on the UI thread with the call's id and its arguments as a JSON array text.
-    using Vinculo = std::function<void(const std::string& id, const std::string& argumentos)>;
+    using Receptor = std::function<void(const std::string& mensagem)>;
 
     virtual ~HostWeb() = default;
 
-    // Every document created from now on gets a global page function `nome`
-    // that returns a promise and forwards the call here.
-    virtual void vincular(const std::string& nome, Vinculo fn) = 0;
-    // Settles the promise of call `id`: with `json` as its value when `ok`,
-    // otherwise rejected with the value of `json` (a JSON string) as reason.
-    virtual void resolver(const std::string& id, bool ok, const std::string& json) = 0;
+    // A JavaScript expression whose value is a function of one text that
+    // sends that text to the host. The core's page-side stub calls it once
+    // per page call; each text reaches the receptor on the UI thread, in the
+    // order sent, also when sent before the document finished loading.
+    virtual std::string funcaoEnvioJS() = 0;
+    virtual void aoReceber(Receptor receptor) = 0;
+    // Every document created from now on runs `script` in its main frame
+    // before its own scripts; a later call replaces the earlier script.
+    virtual void scriptDeDocumento(const std::string& script) = 0;
 
     virtual void navegar(const std::string& endereco) = 0;
     virtual void definirHTML(const std::string& html) = 0;

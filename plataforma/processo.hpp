@@ -2,6 +2,7 @@
 // Starting a program the way the desktop does on a double click.
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 
 #include "comum/resultado.hpp"
 
@@ -9,8 +10,9 @@
 class Processo {
 public:
     virtual ~Processo() = default;
-    // Blocks until the program ends; returns at once when it cannot be waited for.
-    virtual void esperar() = 0;
+    // Blocks until the program ends or `parar` is requested; true when it
+    // ended (or cannot be waited for), false when the wait was stopped.
+    virtual bool esperar(std::stop_token parar) = 0;
 };
 
 class AbridorProgramas {
@@ -25,5 +27,3 @@ public:
 // The user declined the rights the program asked for.
 inline const Erro errCancelado = Erro::sentinela("The operation was canceled by the user.");
 
-// The operating system's implementation.
-std::unique_ptr<AbridorProgramas> abridorDoSistema();

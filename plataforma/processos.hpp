@@ -16,5 +16,3 @@ public:
                                       const std::vector<std::string>& argumentos) = 0;
 };
 
-// The OS's own process start.
-Processos& processosDoSistema();

@@ -15,6 +15,8 @@
 #include "plataforma/teste/host_falso.hpp"
 #include "plataforma/teste/processos_falso.hpp"
 #include "plataforma/teste/sistema_falso.hpp"
+#include "apoio/transporte.hpp"
+#include "plataforma/posix/posix.hpp"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -80,6 +82,7 @@ public:
         sistema.exe = tmp / "bin/QuorvintelLauncher";
         escreverArquivo(sistema.exe, "velho");
         a.cliente.base = area.base();
+        a.cliente.transporte = &transporteReal();
         a.cliente.limite = 5s;
         area.publicar("QuorvintelLauncher", novo);
     }

@@ -8,6 +8,7 @@
 #include "apoio/area_patch.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "plataforma/teste/disco_falso.hpp"
+#include "apoio/transporte.hpp"
 
 using namespace std::chrono_literals;
 
@@ -20,6 +21,7 @@ class BaixarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         cliente.base = area.base();
+        cliente.transporte = &transporteReal();
         cliente.limite = 5s;
         escreverArquivo(destino, "velho");
     }

@@ -5,7 +5,7 @@
 
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/textos.hpp"
 #include "plataforma/teste/sistema_falso.hpp"
@@ -127,7 +127,7 @@ TEST_F(LigacoesTeste, LerConfigDozeMembrosEmOrdem) {
     std::string s = json::escrever(json::Valor(ligacao::lerConfig(estado)));
     EXPECT_EQ(s, R"({"avisos":true,"conta":"","esconder":true,"iniciar":false,"ok":false,"pasta":")" +
                      (raiz / "lancador").string() +
-                     R"(","versao":"0.5.5","vozMic":"","vozModo":"ptt","vozTecla":"MOUSE4","vozTeclaNome":"MOUSE 4","vozVolume":80})");
+                     R"(","versao":")" QUORVINTEL_VERSAO R"(","vozMic":"","vozModo":"ptt","vozTecla":"MOUSE4","vozTeclaNome":"MOUSE 4","vozVolume":80})");
 }
 
 TEST_F(LigacoesTeste, SalvarAparaEGuarda) {

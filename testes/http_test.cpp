@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "apoio/servidor_loopback.hpp"
+#include "apoio/transporte.hpp"
 
 using namespace std::chrono_literals;
 
@@ -46,10 +49,10 @@ protected:
 };
 
 TEST_F(HttpTest, GetSendsTheLauncherUserAgent) {
-    auto r = http::enviar(get("/ola"));
+    auto r = transporteReal().enviar(get("/ola"));
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/0.5.5");
+    EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/" QUORVINTEL_VERSAO);
 }
 
 TEST_F(HttpTest, PostCarriesBodyAndHeaders) {
@@ -57,29 +60,29 @@ TEST_F(HttpTest, PostCarriesBodyAndHeaders) {
     p.metodo = "POST";
     p.corpo = "conta=a&senha=b c";
     p.cabecalhos = {{"X-Chave", "k1"}, {"Content-Type", "application/x-www-form-urlencoded"}};
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_TRUE(r) << r.erro().texto();
     EXPECT_EQ(r->corpo, "k1|application/x-www-form-urlencoded|conta=a&senha=b c");
 }
 
 TEST_F(HttpTest, AnyStatusIsReturnedForTheCallerToJudge) {
-    auto r = http::enviar(get("/faltando"));
+    auto r = transporteReal().enviar(get("/faltando"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
     EXPECT_EQ(r->corpo, "nada");
 }
 
 TEST_F(HttpTest, FollowsRedirects) {
-    auto r = http::enviar(get("/desvio"));
+    auto r = transporteReal().enviar(get("/desvio"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/0.5.5");
+    EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/" QUORVINTEL_VERSAO);
 }
 
 TEST_F(HttpTest, TimeLimitCoversWaitingForTheReply) {
     auto p = get("/lento");
     p.limite = 200ms;
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_FALSE(r);
     EXPECT_NE(r.erro().texto().find("timed out"), std::string::npos) << r.erro().texto();
 }
@@ -87,12 +90,12 @@ TEST_F(HttpTest, TimeLimitCoversWaitingForTheReply) {
 TEST_F(HttpTest, BodyCapFailsOnlyWhenExceeded) {
     auto p = get("/grande");
     p.maxCorpo = 100000;
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->corpo.size(), 100000u);
 
     p.maxCorpo = 99999;
-    auto r2 = http::enviar(p);
+    auto r2 = transporteReal().enviar(p);
     ASSERT_FALSE(r2);
     EXPECT_EQ(r2.erro().texto(), "a resposta passou do limite de 99999 bytes");
 }
@@ -107,7 +110,7 @@ TEST_F(HttpTest, StreamingGivesStatusFirstThenChunks) {
         total += d.size();
         return true;
     };
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_TRUE(r);
     EXPECT_EQ(ordem, (std::vector<std::string>{"status 200", "dados"}));
     EXPECT_EQ(total, 100000u);
@@ -120,7 +123,7 @@ TEST_F(HttpTest, StreamingCallerMayStopWithoutError) {
     bool recebeu = false;
     p.aoIniciar = [](long st) { return st == 200; };
     p.aoReceber = [&](std::string_view) { recebeu = true; return true; };
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
     EXPECT_TRUE(r->interrompido);
@@ -128,7 +131,7 @@ TEST_F(HttpTest, StreamingCallerMayStopWithoutError) {
 
     auto p2 = get("/grande");
     p2.aoReceber = [](std::string_view) { return false; };
-    auto r2 = http::enviar(p2);
+    auto r2 = transporteReal().enviar(p2);
     ASSERT_TRUE(r2);
     EXPECT_TRUE(r2->interrompido);
 }
@@ -138,7 +141,7 @@ TEST_F(HttpTest, EmptyBodyStillReportsTheStatus) {
     long visto = 0;
     p.aoIniciar = [&](long st) { visto = st; return true; };
     p.aoReceber = [](std::string_view) { return true; };
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_TRUE(r);
     EXPECT_EQ(visto, 200);
 }
@@ -149,34 +152,75 @@ TEST_F(HttpTest, TransportFailuresCarryCurlsDescription) {
     http::Pedido p;
     p.endereco = "http://127.0.0.1:" + std::to_string(porta) + "/ola";
     p.limite = 2s;
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_FALSE(r);
     EXPECT_NE(r.erro().texto().find("onnect"), std::string::npos) << r.erro().texto();
 
     p.endereco = "nada disso";
-    EXPECT_FALSE(http::enviar(p));
+    EXPECT_FALSE(transporteReal().enviar(p));
 }
 
 TEST(HttpEndereco, PlainHttpOnlyForLoopback) {
-    EXPECT_TRUE(http::enderecoPermitido("https://exemplo.com.br/x"));
-    EXPECT_TRUE(http::enderecoPermitido("http://127.0.0.1:8080/x"));
-    EXPECT_TRUE(http::enderecoPermitido("http://localhost/x"));
-    EXPECT_TRUE(http::enderecoPermitido("http://[::1]:9/x"));
-    EXPECT_FALSE(http::enderecoPermitido("http://exemplo.com.br/x"));
-    EXPECT_FALSE(http::enderecoPermitido("http://127.0.0.1.exemplo.com/x"));
+    struct Caso {
+        const char* endereco;
+        bool permitido;
+    };
+    const Caso casos[] = {
+        {"https://exemplo.com.br/x", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"HTTP://127.0.0.1/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://fulano@127.0.0.1/x", true},
+        {"http://exemplo.com.br/x", false},
+        {"http://127.0.0.1.exemplo.com/x", false},
+        {"http://127.0.0.1@exemplo.com/x", false},
+        {"http://0x7f000001:8080/x", false},
+        {"http://127.1/x", false},
+        {"http://2130706433/x", false},
+        {"http://[::ffff:8.8.8.8]/x", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(http::enderecoPermitido(c.endereco), c.permitido) << c.endereco;
     http::Pedido p;
     p.endereco = "http://exemplo.com.br/x";
-    auto r = http::enviar(p);
+    auto r = transporteReal().enviar(p);
     ASSERT_FALSE(r);
     EXPECT_NE(r.erro().texto().find("endereço recusado"), std::string::npos);
 }
 
-TEST(HttpEndereco, ServiceAddressIsTheBuildValueUnlessReplaced) {
-    std::string padrao = http::enderecoServico();
-    EXPECT_EQ(padrao.rfind(std::string(QUORVINTEL_SERVICO).substr(0, 7), 0), 0u);
-    http::definirEnderecoServico("http://127.0.0.1:1234/");
-    EXPECT_EQ(http::enderecoServico(), "http://127.0.0.1:1234");
-    http::definirEnderecoServico(padrao);
+TEST(HttpEndereco, BaseAddressLosesItsTrailingSlashes) {
+    EXPECT_EQ(http::semBarraFinal("http://127.0.0.1:1234//"), "http://127.0.0.1:1234");
+    EXPECT_EQ(http::semBarraFinal("https://exemplo.com.br"), "https://exemplo.com.br");
+}
+
+// A stop request ends a transfer that waits on a silent server at once,
+// with the stop's own error, whichever transport carries it.
+TEST_F(HttpTest, AStopRequestAbortsATransferInFlight) {
+    struct Caso {
+        const char* nome;
+        bool peloInvolucro;  // the stop comes through a TransporteParavel
+    };
+    for (const auto& c : {Caso{"own token", false}, Caso{"task set token", true}}) {
+        std::stop_source fonte;
+        http::TransporteParavel paravel(transporteReal(), fonte.get_token());
+        http::Pedido p = get("/lento");
+        p.limite = 30s;
+        if (!c.peloInvolucro) p.parar = fonte.get_token();
+        std::thread parar([&] {
+            std::this_thread::sleep_for(100ms);
+            fonte.request_stop();
+        });
+        auto inicio = std::chrono::steady_clock::now();
+        auto r = c.peloInvolucro ? paravel.enviar(p) : transporteReal().enviar(p);
+        auto duracao = std::chrono::steady_clock::now() - inicio;
+        parar.join();
+        ASSERT_FALSE(r) << c.nome;
+        EXPECT_TRUE(r.erro().eh(http::errInterrompido)) << c.nome << ": " << r.erro().texto();
+        // Far below the server's 5 s stall: the wake-up, not a time-out, ended it.
+        EXPECT_LT(duracao, 3s) << c.nome;
+        // Once stopped, the wrapper sends nothing at all.
+        if (c.peloInvolucro) EXPECT_TRUE(paravel.enviar(get("/ola")).erro().eh(http::errInterrompido));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "apoio/area_patch.hpp"
+#include "apoio/transporte.hpp"
 
 using namespace std::chrono_literals;
 
@@ -14,6 +15,7 @@ class ManifestTest : public ::testing::Test {
 protected:
     ClientePatch cliente() {
         ClientePatch c;
+        c.transporte = &transporteReal();
         c.base = area.base();
         c.limite = 5s;
         return c;

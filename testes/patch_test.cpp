@@ -13,11 +13,15 @@
 #include "plataforma/teste/host_falso.hpp"
 #include "plataforma/teste/processos_falso.hpp"
 #include "plataforma/teste/sistema_falso.hpp"
+#include "apoio/transporte.hpp"
+#include "plataforma/posix/posix.hpp"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string versaoEntreAspas = "\"" QUORVINTEL_VERSAO "\"";
 
 struct ArquivoTeste {
     std::string caminho;
@@ -27,11 +31,13 @@ struct ArquivoTeste {
 class PatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        host.imediato = true;  // every event seen, none coalesced
         estado.dados = tmp / "dados";
         fs::create_directories(estado.dados);
         estado.configAtual.Pasta = jogo.string();
         escreverArquivo(jogo / "system/qz.exe", "cliente");
         a.cliente.base = area.base();
+        a.cliente.transporte = &transporteReal();
         a.cliente.limite = 5s;
         sistema.exe = tmp / "bin/QuorvintelLauncher";
         escreverArquivo(sistema.exe, "launcher velho");
@@ -46,7 +52,7 @@ protected:
             lista += R"({"caminho":)" + json::escrever(f.caminho) + R"(,"tamanho":)" +
                      std::to_string(f.conteudo.size()) + R"(,"sha256":")" + sha256De(f.conteudo) + R"("})";
         }
-        area.manifest = R"({"versao":"P1","launcher_versao":"0.5.5",)" + launcher + R"("arquivos":[)" + lista + "]}";
+        area.manifest = R"({"versao":"P1","launcher_versao":")" QUORVINTEL_VERSAO R"(",)" + launcher + R"("arquivos":[)" + lista + "]}";
     }
 
     std::vector<progresso> eventos() {
@@ -283,7 +289,7 @@ TEST_F(PatchTest, ExplicarErroRecognisesWrappedErrors) {
 TEST_F(PatchTest, AFailedLauncherUpdateIsReportedThenTheRunGoesOn) {
     area.publicar("QuorvintelLauncher", "novo launcher");
     publicar({{"a.txt", "a"}}, R"("launcher":{"caminho":"QuorvintelLauncher","tamanho":13,"sha256":"00"},)");
-    area.manifest.replace(area.manifest.find("\"0.5.5\""), 7, "\"0.6.0\"");
+    area.manifest.replace(area.manifest.find(versaoEntreAspas), versaoEntreAspas.size(), "\"0.6.0\"");
     rodarPatch(a, false);
     auto ev = eventos();
     ASSERT_GE(ev.size(), 3u);
@@ -303,7 +309,7 @@ TEST_F(PatchTest, ASuccessfulLauncherUpdateEndsTheRunSilently) {
     area.publicar("QuorvintelLauncher", novo);
     publicar({{"a.txt", "a"}}, R"("launcher":{"caminho":"QuorvintelLauncher","tamanho":13,"sha256":")" +
                                    sha256De(novo) + R"("},)");
-    area.manifest.replace(area.manifest.find("\"0.5.5\""), 7, "\"0.5.10\"");
+    area.manifest.replace(area.manifest.find(versaoEntreAspas), versaoEntreAspas.size(), "\"0.5.10\"");
     rodarPatch(a, false);
     EXPECT_EQ(fases(), (std::vector<std::string>{"launcher"}));
     EXPECT_TRUE(host.terminado);
@@ -321,22 +327,23 @@ TEST_F(PatchTest, ASameOrOlderLauncherIsNeverFetched) {
 
 TEST_F(PatchTest, OnlyOneRunAtATimeAndTheFlagAlwaysDropsBack) {
     publicar({{"a.txt", "a"}});
-    auto compartilhado = std::make_shared<Atualizador>(estado, ponte, sistema, disco, processos, relogio, a.cliente);
+    Tarefas tarefas;
+    a.iniciarTarefa = iniciarEm(tarefas);
 
     estado.patchRodando = 1;  // a run is under way
-    iniciarPatch(compartilhado, false);
+    iniciarPatch(a, false);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(host.pendentes(), 0u);
     EXPECT_TRUE(area.valoresT.empty());
 
     estado.patchRodando = 0;
-    iniciarPatch(compartilhado, false);
+    iniciarPatch(a, false);
     for (int i = 0; i < 500 && estado.patchRodando.load(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(estado.patchRodando.load(), 0);
     EXPECT_EQ(fases().back(), "pronto");
 
     area.statusManifest = 500;  // a run that ends early resets it too
-    iniciarPatch(compartilhado, false);
+    iniciarPatch(a, false);
     for (int i = 0; i < 500 && estado.patchRodando.load(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(estado.patchRodando.load(), 0);
     EXPECT_EQ(fases().back(), "semrede");

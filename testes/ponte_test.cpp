@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "main/chamadas_pagina.hpp"
-#include "main/ponte.hpp"
+#include "base/chamadas_pagina.hpp"
+#include "base/ponte.hpp"
 #include "plataforma/teste/host_falso.hpp"
 
 namespace {

@@ -159,13 +159,13 @@ Status atualizarLauncher(Atualizador& a, const arqManifest& entrada) {
     return {};
 }
 
-void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio) {
+void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio, std::stop_token parar) {
     auto exe = sistema.executavel();
     if (!exe) return;
     auto velho = comSufixo(*exe, ".velho");
     for (int tentativa = 1; tentativa <= 10; ++tentativa) {
         auto st = d.remover(velho);
         if (st || st.erro().eh(disco::errNaoExiste)) return;
-        if (tentativa < 10) relogio.dormir(1s);
+        if (tentativa < 10 && !relogio.dormir(1s, parar)) return;
     }
 }

@@ -23,8 +23,8 @@ Status atualizarLauncher(Atualizador& a, const arqManifest& entrada);
 std::string textoFalhaLauncher(const Erro& erro, const std::string& versao);
 
 // Deletes "<exe>.velho" left by an update, trying 10 times 1 s apart while
-// the old process may still hold it.
-void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio);
+// the old process may still hold it; a stop request ends the tries.
+void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio, std::stop_token parar = {});
 
 // Checks a base64 Ed25519 signature of the file's bytes against a base64 public key.
 Status verificarAssinatura(const std::string& chaveBase64, const std::string& assinaturaBase64,

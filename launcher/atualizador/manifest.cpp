@@ -45,7 +45,8 @@ Status pedir(const ClientePatch& cliente, const std::string& endereco, CorpoPatc
         if (auto st = corpo.receber(pedaco); !st) falha = st.erro();
         return !falha;
     };
-    auto r = http::enviar(p);
+    if (!cliente.transporte) return Erro::simples("o cliente do patch não tem transporte HTTP");
+    auto r = cliente.transporte->enviar(p);
     if (falha) return *falha;
     if (!r) return r.erro();
     if (r->status != 200) return Erro::simples("servidor respondeu " + std::to_string(r->status));

@@ -50,9 +50,11 @@ struct manifest {
 
 inline constexpr int64_t limiteManifest = 8 * 1024 * 1024;
 
-// Where patch requests go and how long each may take as a whole.
+// Where patch requests go, through which transport, and how long each may
+// take as a whole.
 struct ClientePatch {
-    std::string base = http::enderecoServico();
+    std::string base;                        // the service's base address
+    http::Transporte* transporte = nullptr;  // required
     std::chrono::milliseconds limite = std::chrono::minutes(30);
     std::function<int64_t()> segundosUnix = [] {
         return std::chrono::duration_cast<std::chrono::seconds>(

@@ -1,14 +1,13 @@
 #include "atualizador/patch.hpp"
 
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "atualizador/autoatualizar.hpp"
 #include "atualizador/baixar.hpp"
 #include "atualizador/cache.hpp"
 #include "atualizador/caminho.hpp"
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 
 using namespace std::chrono_literals;
 
@@ -30,7 +29,7 @@ bool ehSemPermissao(const Erro& e) { return e.eh(disco::errSemPermissao); }
 // The run's own state, from its first step to its last event.
 class Corrida {
 public:
-    Corrida(Atualizador& a, bool forcado) : a_(a), forcado_(forcado) {}
+    Corrida(Atualizador& a, bool forcado, std::stop_token parar) : a_(a), forcado_(forcado), parar_(parar) {}
 
     void rodar() {
         auto m = baixarManifest(a_.cliente);
@@ -40,6 +39,8 @@ public:
         if (!jogoExiste(pasta())) return enviar(a_, fase("sempasta"));
         cache_ = carregarCache(a_.estado.dados);
         verificar();
+        // A launcher that quits mid-run ends it here, silently.
+        if (parar_.stop_requested()) return;
         baixarTudo();
     }
 
@@ -59,13 +60,13 @@ private:
         progresso e = fase("erro");
         e.Erro = textoFalhaLauncher(st.erro(), m_.LauncherVersao);
         enviar(a_, e);
-        a_.relogio.dormir(esperaAposLauncher);
+        a_.relogio.dormir(esperaAposLauncher, parar_);
         return false;
     }
 
     void verificar() {
         const auto n = int64_t(m_.Arquivos.size());
-        for (int64_t i = 0; i < n; ++i) {
+        for (int64_t i = 0; i < n && !parar_.stop_requested(); ++i) {
             const arqManifest& e = m_.Arquivos[size_t(i)];
             auto completo = caminhoSeguro(pasta(), e.Caminho);
             if (!completo) continue;
@@ -102,6 +103,10 @@ private:
             auto completo = caminhoSeguro(pasta(), e.Caminho);
             if (!completo) continue;  // accepted during verification; cannot happen
             auto st = baixarComTentativas(e, *completo, k + 1, m);
+            if (parar_.stop_requested()) {
+                salvarCache(a_.estado.dados, cache_);
+                return;
+            }
             if (!st) {
                 salvarCache(a_.estado.dados, cache_);
                 progresso p = fase("erro");
@@ -127,7 +132,7 @@ private:
         for (int tentativa = 1;; ++tentativa) {
             st = baixarArquivo(a_.cliente, a_.disco, url, completo, e.Caminho, e.Tamanho, e.Sha256, aoProgredir);
             if (st || ehSemPermissao(st.erro()) || st.erro().eh(errArquivoEmUso)) return st;
-            a_.relogio.dormir(esperaEntreTentativas);
+            if (!a_.relogio.dormir(esperaEntreTentativas, parar_)) return st;
             if (tentativa == tentativas) return st;
         }
     }
@@ -148,6 +153,7 @@ private:
 
     Atualizador& a_;
     bool forcado_;
+    std::stop_token parar_;
     manifest m_;
     CacheHash cache_;
     std::vector<arqManifest> baixar_;
@@ -158,7 +164,14 @@ private:
 
 }  // namespace
 
-void enviar(Atualizador& a, const progresso& p) { a.ponte.chamarPagina(pagina::progressoPatch(p)); }
+void enviar(Atualizador& a, const progresso& p) {
+    // A flood of progress events collapses to the newest one of each phase
+    // per pass of the UI thread; every other event reaches the page as sent.
+    if (p.Fase == "verificando" || p.Fase == "baixando")
+        a.ponte.chamarPaginaProgresso("progressoPatch:" + p.Fase, pagina::progressoPatch(p));
+    else
+        a.ponte.chamarPagina(pagina::progressoPatch(p));
+}
 
 std::string explicarErro(const Erro& erro, const std::string& caminho) {
     if (erro.eh(errArquivoEmUso)) return "Feche o jogo para atualizar (" + caminho + " está em uso).";
@@ -166,27 +179,18 @@ std::string explicarErro(const Erro& erro, const std::string& caminho) {
     return "Falha ao baixar " + caminho + ". Tente de novo.";
 }
 
-void rodarPatch(Atualizador& a, bool forcado) { Corrida(a, forcado).rodar(); }
+void rodarPatch(Atualizador& a, bool forcado, std::stop_token parar) { Corrida(a, forcado, parar).rodar(); }
 
-void iniciarPatch(std::shared_ptr<Atualizador> a, bool forcado) {
+void iniciarPatch(Atualizador& a, bool forcado) {
     int livre = 0;
-    if (!a->estado.patchRodando.compare_exchange_strong(livre, 1)) return;
-    // The flag drops back to 0 however the task ends, and also when no task
-    // could be started at all.
-    struct Liberar {
-        std::atomic<int>& flag;
-        ~Liberar() { flag.store(0); }
-    };
-    try {
-        std::thread([a, forcado] {
-            Liberar fim{a->estado.patchRodando};
-            try {
-                rodarPatch(*a, forcado);
-            } catch (...) {
-                // A run that failed unexpectedly (out of memory) just ends.
-            }
-        }).detach();
-    } catch (...) {
-        Liberar fim{a->estado.patchRodando};
-    }
+    if (!a.estado.patchRodando.compare_exchange_strong(livre, 1)) return;
+    bool iniciou = a.iniciarTarefa([&a, forcado](std::stop_token parar) {
+        // The flag drops back to 0 however the run ends.
+        struct Liberar {
+            std::atomic<int>& flag;
+            ~Liberar() { flag.store(0); }
+        } fim{a.estado.patchRodando};
+        rodarPatch(a, forcado, parar);
+    });
+    if (!iniciou) a.estado.patchRodando.store(0);
 }

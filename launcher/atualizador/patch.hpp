@@ -2,7 +2,7 @@
 // The patch run: brings the game folder into line with the manifest and
 // tells the page every step through "progressoPatch(<progresso>)".
 #include <cstdint>
-#include <memory>
+#include <stop_token>
 #include <string>
 #include <tuple>
 
@@ -34,11 +34,13 @@ struct progresso {
 
 // The "iniciarPatch" binding: starts a run on a background task unless one is
 // under way (then nothing happens at all). `patchRodando` drops back to 0
-// however the run ends. The task keeps the context alive until it ends.
-void iniciarPatch(std::shared_ptr<Atualizador> a, bool forcado);
+// however the run ends. `a` must outlive the task.
+void iniciarPatch(Atualizador& a, bool forcado);
 
-// One whole run, on the calling thread.
-void rodarPatch(Atualizador& a, bool forcado);
+// One whole run, on the calling thread. A stop request ends it at the next
+// step: downloads are aborted by the transport, waits end at once, and no
+// event follows.
+void rodarPatch(Atualizador& a, bool forcado, std::stop_token parar = {});
 
 // Hands the event to the UI thread, in order with every other page call.
 void enviar(Atualizador& a, const progresso& p);

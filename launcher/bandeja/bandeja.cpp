@@ -3,8 +3,8 @@
 #include "bandeja/janela.hpp"
 #include "comum/json_valor.hpp"
 #include "comum/ui_embutida.hpp"
-#include "main/chamadas_pagina.hpp"
-#include "main/estado.hpp"
+#include "base/chamadas_pagina.hpp"
+#include "base/estado.hpp"
 #include "plataforma/desktop.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "bandeja/janela.hpp"
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/janela.hpp"
 
 void esconderJanela(Estado& estado, Janela& janela) {

@@ -1,22 +1,25 @@
 #pragma once
-// The one HTTP client of the launcher (libcurl underneath). Every request to
-// the service goes through `http::enviar`, which always sends the launcher's
-// User-Agent, keeps TLS verification on, follows redirects, and bounds the
-// whole exchange by the request's own time limit.
+// The launcher's HTTP client, as one interface: each platform supplies a
+// transport (libcurl on Linux, WinHTTP on Windows). Every request to the
+// service goes through `Transporte::enviar`, which always sends the
+// launcher's User-Agent, keeps TLS verification on, follows redirects
+// (never from https down to http), and bounds the whole exchange by the
+// request's own time limit.
 //
 //     http::Pedido p;
-//     p.endereco = http::enderecoServico() + "/status.php";
+//     p.endereco = servico + "/status.php";
 //     p.limite = std::chrono::seconds(8);
-//     auto r = http::enviar(p);
+//     auto r = transporte.enviar(p);
 //     if (!r) return r.erro();          // the HTTP client's own description
 //     if (r->status != 200) ...;        // every status comes back; callers decide
 //
-// A failure (name resolution, connection, TLS, time limit, size cap) is an
-// `Erro` whose text is libcurl's description. Any status code is a success of
-// the exchange; interpreting it is the caller's job.
+// A failure (name resolution, connection, TLS, time limit, size cap, stop)
+// is an `Erro` whose text is the HTTP client's description. Any status code
+// is a success of the exchange; interpreting it is the caller's job.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +29,10 @@
 
 namespace http {
 
-inline constexpr const char* userAgent = "QuorvintelLauncher/0.5.5";
+inline constexpr const char* userAgent = "QuorvintelLauncher/" QUORVINTEL_VERSAO;
+
+// The exchange ended because its stop token was triggered.
+inline const Erro errInterrompido = Erro::sentinela("a transferência foi interrompida");
 
 struct Pedido {
     std::string metodo = "GET";  // "GET" or "POST"
@@ -43,8 +49,11 @@ struct Pedido {
     int64_t maxCorpo = -1;
 
     // Size of the receive buffer, so of the largest chunk handed over at once;
-    // zero leaves libcurl's own default.
+    // zero leaves the client's own default.
     long tamanhoBuffer = 0;
+
+    // A stop request aborts the exchange at once (`errInterrompido`).
+    std::stop_token parar;
 
     // Streaming: called once with the final status code before any body byte
     // (also for an empty body). Returning false stops the exchange there,
@@ -62,16 +71,39 @@ struct Resposta {
     bool interrompido = false;    // a callback stopped the exchange
 };
 
-// Performs one request. Safe to call from several threads at once; each thread
-// keeps its own connection cache, so repeated requests reuse connections.
-Resultado<Resposta> enviar(const Pedido& pedido);
+class Transporte {
+public:
+    virtual ~Transporte() = default;
+    // Performs one request. Safe to call from several threads at once.
+    virtual Resultado<Resposta> enviar(const Pedido& pedido) = 0;
+};
 
-// The service's base address (no trailing "/"): the build setting, unless a
-// test replaced it with `definirEnderecoServico`.
-std::string enderecoServico();
-void definirEnderecoServico(std::string base);
+// A transport whose every request also stops when `parar` does: the
+// launcher wraps its platform's transport in one tied to its task set.
+class TransporteParavel : public Transporte {
+public:
+    TransporteParavel(Transporte& base, std::stop_token parar) : base_(base), parar_(std::move(parar)) {}
+    Resultado<Resposta> enviar(const Pedido& pedido) override {
+        if (parar_.stop_requested()) return errInterrompido;
+        Pedido p = pedido;
+        p.parar = parar_;
+        return base_.enviar(p);
+    }
 
-// Plain "http://" is meant for loopback only; true for an address that may be used.
+private:
+    Transporte& base_;
+    std::stop_token parar_;
+};
+
+// A base address without its trailing slashes.
+inline std::string semBarraFinal(std::string s) {
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+// Plain "http://" is meant for loopback only; true for an address that may
+// be used. Only the scheme and host are judged: an address that cannot be
+// read at all is left to the transport, which words that error itself.
 bool enderecoPermitido(std::string_view endereco);
 
 }  // namespace http

@@ -10,7 +10,7 @@
 
 class Sistema;
 
-inline constexpr const char* versaoLauncher = "0.5.5";
+inline constexpr const char* versaoLauncher = QUORVINTEL_VERSAO;
 
 struct Config {
     std::string Pasta;

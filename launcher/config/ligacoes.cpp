@@ -1,6 +1,6 @@
 #include "config/ligacoes.hpp"
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/sistema.hpp"
 #include "plataforma/textos.hpp"
 #include "voz/teclas.hpp"

@@ -1,10 +1,7 @@
 #pragma once
-// The process entry: start-up, the UI loop and shutdown.
+// What start-up reads from the command line, and the fixed texts it uses.
 #include <string>
 #include <vector>
-
-class Desktop;
-class Sistema;
 
 struct Switches {
     bool bandeja = false;     // start hidden in the tray
@@ -20,7 +17,5 @@ inline constexpr const char* switchesNavegador =
     "--disable-background-timer-throttling --disable-renderer-backgrounding "
     "--disable-backgrounding-occluded-windows --disable-features=WebRtcHideLocalIpsWithMdns";
 
-// Runs the launcher until it quits. A refused start or a missing web view
-// returns 0; a launcher that ran ends the process itself, with code 0,
-// without waiting for its background tasks.
-int rodarLauncher(const std::vector<std::string>& argumentos, Desktop& desktop, Sistema& sistema);
+// The warning shown when no web view can be created names the web view of
+// this system: `TextosSistema::semNavegador` (plataforma/textos.hpp).

@@ -5,8 +5,8 @@
 
 #include "bandeja/janela.hpp"
 #include "config/config.hpp"
-#include "main/chamadas_pagina.hpp"
-#include "main/estado.hpp"
+#include "base/chamadas_pagina.hpp"
+#include "base/estado.hpp"
 #include "plataforma/desktop.hpp"
 #include "plataforma/processo.hpp"
 #include "plataforma/textos.hpp"
@@ -46,10 +46,11 @@ Resultado<std::string> jogar(Estado& estado, JanelaWeb& janela, AbridorProgramas
     }
     // The task owns the process: it waits for it and releases it.
     std::shared_ptr<Processo> dono = std::move(processo.valor());
-    iniciarTarefa([dono, &estado, &janela]() mutable {
-        dono->esperar();
+    iniciarTarefa([dono, &estado, &janela](std::stop_token parar) mutable {
+        // A launcher that quits while the game runs stops waiting; the game goes on.
+        bool terminou = dono->esperar(parar);
         dono.reset();
-        janela.despachar([&estado, &janela] { jogoTerminou(estado, janela); });
+        if (terminou) janela.despachar([&estado, &janela] { jogoTerminou(estado, janela); });
     });
     return std::string("ok");
 }

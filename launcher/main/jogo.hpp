@@ -3,7 +3,7 @@
 #include <string>
 
 #include "comum/resultado.hpp"
-#include "main/tarefa.hpp"
+#include "base/tarefas.hpp"
 
 class JanelaWeb;
 class AbridorProgramas;
@@ -18,4 +18,4 @@ inline constexpr const char* msgPatchRodando = "Aguarde a atualização terminar
 // (if the setting is on by then), tells the page "jogoFechou()" and wakes the
 // notice watcher. Gives "ok" or a message for the player.
 Resultado<std::string> jogar(Estado& estado, JanelaWeb& janela, AbridorProgramas& abridor,
-                             const IniciarTarefa& iniciarTarefa = tarefaSolta);
+                             const IniciarTarefa& iniciarTarefa);

@@ -1,8 +1,7 @@
 #include "main/status.hpp"
 
-#include "comum/http.hpp"
-#include "main/chamadas_pagina.hpp"
-#include "main/ponte.hpp"
+#include "base/chamadas_pagina.hpp"
+#include "base/ponte.hpp"
 
 namespace {
 
@@ -11,10 +10,11 @@ json::Objeto falhou() { return {{"ok", false}}; }
 }  // namespace
 
 json::Objeto buscarStatus(const OpcoesStatus& opcoes) {
+    if (!opcoes.transporte) return falhou();
     http::Pedido pedido;
-    pedido.endereco = opcoes.endereco.empty() ? http::enderecoServico() + "/status.php" : opcoes.endereco;
+    pedido.endereco = opcoes.endereco;
     pedido.limite = opcoes.limite;
-    auto r = http::enviar(pedido);
+    auto r = opcoes.transporte->enviar(pedido);
     // The status code is not examined: an error page that is a JSON object still counts.
     if (!r) return falhou();
     auto v = json::analisarPrimeiro(r->corpo);
@@ -25,5 +25,5 @@ json::Objeto buscarStatus(const OpcoesStatus& opcoes) {
 }
 
 void pedirStatus(ponte::Ponte& p, const OpcoesStatus& opcoes, const IniciarTarefa& iniciarTarefa) {
-    iniciarTarefa([&p, opcoes] { p.chamarPagina(pagina::mostrarStatus(buscarStatus(opcoes))); });
+    iniciarTarefa([&p, opcoes](std::stop_token) { p.chamarPagina(pagina::mostrarStatus(buscarStatus(opcoes))); });
 }

@@ -3,7 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "comum/http.hpp"
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "sessao/chave.hpp"
 
 namespace sessao {
@@ -52,11 +52,8 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
         p.corpo = codificarFormulario(*form);
         p.cabecalhos.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     }
-    // Only the copy of `Chave` needs the guard; decrypting may wait on the
-    // secret store, so it runs outside it (the store lives as long as the process).
-    std::string guardada;
-    if (!guarda->executar([&] { guardada = estado_.lerConfig([](const Config& c) { return c.Chave; }); }))
-        return Erro::simples("o launcher está fechando");
+    // Decrypting may wait on the secret store, so it runs outside the lock.
+    std::string guardada = estado_.lerConfig([](const Config& c) { return c.Chave; });
     std::string chave = abrirChave(cofre_, guardada);
     if (!chave.empty()) p.cabecalhos.emplace_back("X-Chave", std::move(chave));
 
@@ -68,7 +65,7 @@ Resultado<std::string> ClienteAPI::pedir(const std::string& acao, const std::opt
         corpo.append(pedaco.substr(0, cabe));
         return pedaco.size() < cabe;
     };
-    auto r = http::enviar(p);
+    auto r = transporte_.enviar(p);
     for (auto& [nome, valor] : p.cabecalhos) OPENSSL_cleanse(valor.data(), valor.size());
     if (!r) return r.erro();
     return corpo;

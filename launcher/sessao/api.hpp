@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "comum/http.hpp"
 #include "comum/json.hpp"
 #include "comum/resultado.hpp"
-#include "voz/guarda.hpp"
 
 class Cofre;
 struct Estado;
@@ -31,10 +31,8 @@ inline constexpr size_t limiteResposta = 1 << 20;
 class ClienteAPI {
 public:
     // `servico` is the web host's base address ("https://host", no path).
-    ClienteAPI(std::string servico, Estado& estado, Cofre& cofre)
-        : servico_(std::move(servico)), estado_(estado), cofre_(cofre) {
-        while (!servico_.empty() && servico_.back() == '/') servico_.pop_back();
-    }
+    ClienteAPI(std::string servico, http::Transporte& transporte, Estado& estado, Cofre& cofre)
+        : servico_(http::semBarraFinal(std::move(servico))), transporte_(transporte), estado_(estado), cofre_(cofre) {}
 
     // One request: POST with the encoded form when one is given (even an
     // empty one), GET otherwise. The HTTP status is not looked at. Must not be
@@ -51,11 +49,10 @@ public:
 
     // The whole exchange, connection to last byte, must end within this.
     std::chrono::milliseconds limite{15000};
-    // Closed at shutdown: the settings are no longer read.
-    std::shared_ptr<voz::Guarda> guarda = std::make_shared<voz::Guarda>();
 
 private:
     std::string servico_;
+    http::Transporte& transporte_;
     Estado& estado_;
     Cofre& cofre_;
 };

@@ -1,6 +1,6 @@
 #include "sessao/avisos.hpp"
 
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 #include "sessao/conta.hpp"
 #include "sessao/sessao.hpp"
 
@@ -68,23 +68,22 @@ void mostrarResposta(Sessao& s, const respostaAvisos& r) {
 void consultarAvisos(Sessao& s) {
     respostaAvisos r;
     if (!s.api.chamarAPI("avisos", std::nullopt, r) || !r.OK) return;
-    s.tocar([&] { mostrarResposta(s, r); });
+    mostrarResposta(s, r);
 }
 
 void passoVigia(Sessao& s, const Esperar& esperar) {
     consultarAvisos(s);
-    std::chrono::seconds pausa = pausaVisivel;
-    if (s.tocar([&] { pausa = s.estado.janelaEscondida.load() ? pausaEscondida : pausaVisivel; })) esperar(pausa);
+    esperar(s.estado.janelaEscondida.load() ? pausaEscondida : pausaVisivel);
 }
 
-void vigiarAvisos(Sessao& s, const Esperar& esperar) {
-    // Ends only when the guard closes at shutdown.
-    while (s.tocar([] {})) passoVigia(s, esperar);
+void vigiarAvisos(Sessao& s, const Esperar& esperar, std::stop_token parar) {
+    while (!parar.stop_requested()) passoVigia(s, esperar);
 }
 
 void iniciarVigia(Sessao& s) {
-    s.iniciarTarefa([&s] {
-        vigiarAvisos(s, [&s](std::chrono::seconds pausa) { s.estado.filaDespertar.esperar(pausa); });
+    s.iniciarTarefa([&s](std::stop_token parar) {
+        vigiarAvisos(s, [&s, parar](std::chrono::seconds pausa) { s.estado.filaDespertar.esperar(pausa, parar); },
+                     parar);
     });
 }
 

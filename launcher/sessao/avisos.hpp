@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,9 @@ void consultarAvisos(Sessao& s);
 // One poll, then one pause chosen from the window's state as it begins.
 void passoVigia(Sessao& s, const Esperar& esperar);
 
-// The watcher's body: polls for the life of the process (the first poll at
-// once); returns only once the session's guard is closed at shutdown.
-void vigiarAvisos(Sessao& s, const Esperar& esperar);
+// The watcher's body: polls until `parar` is requested (the first poll at
+// once); `esperar` must end early on that request too.
+void vigiarAvisos(Sessao& s, const Esperar& esperar, std::stop_token parar);
 
 // Starts the watcher on its own task, pausing on the wake-up queue.
 void iniciarVigia(Sessao& s);

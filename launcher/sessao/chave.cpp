@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/cofre.hpp"
 #include "sessao/base64.hpp"
 

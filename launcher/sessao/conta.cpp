@@ -2,14 +2,16 @@
 
 #include <openssl/crypto.h>
 
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 #include "sessao/chave.hpp"
 #include "sessao/sessao.hpp"
 
 namespace sessao {
 
 void entrar(Sessao& s, std::string login, std::string senha) {
-    s.iniciarTarefa([&s, login = std::move(login), senha = std::move(senha)] { fazerLogin(s, login, senha); });
+    s.iniciarTarefa([&s, login = std::move(login), senha = std::move(senha)](std::stop_token) {
+        fazerLogin(s, login, senha);
+    });
 }
 
 void fazerLogin(Sessao& s, const std::string& login, const std::string& senha) {
@@ -21,35 +23,31 @@ void fazerLogin(Sessao& s, const std::string& login, const std::string& senha) {
         // Encrypting may wait on the secret store, so it is done before the lock.
         std::string guardada = protegerChave(s.cofre, r.Chave);
         OPENSSL_cleanse(r.Chave.data(), r.Chave.size());
-        s.tocar([&] {
-            {
-                std::lock_guard l(s.estado.travaConfig);
-                s.estado.configAtual.Conta = r.Conta;
-                s.estado.configAtual.Chave = guardada;
-                s.estado.fazendaAnterior.reset();
-                (void)salvarConfig(s.estado.configAtual, s.estado.dados);
-            }
-            s.estado.filaDespertar.sinalizar();
-        });
+        {
+            std::lock_guard l(s.estado.travaConfig);
+            s.estado.configAtual.Conta = r.Conta;
+            s.estado.configAtual.Chave = guardada;
+            s.estado.fazendaAnterior.reset();
+            (void)salvarConfig(s.estado.configAtual, s.estado.dados);
+        }
+        s.estado.filaDespertar.sinalizar();
         desfecho = json::Objeto{{"conta", r.Conta}, {"ok", true}};
     } else if (st && !r.Msg.empty()) {
         desfecho["msg"] = r.Msg;
     }
-    s.tocar([&] { s.ponte.chamarPagina(pagina::resultadoLogin(desfecho)); });
+    s.ponte.chamarPagina(pagina::resultadoLogin(desfecho));
 }
 
 void sairConta(Sessao& s) {
-    s.iniciarTarefa([&s] { sairDaConta(s); });
+    s.iniciarTarefa([&s](std::stop_token) { sairDaConta(s); });
 }
 
 void sairDaConta(Sessao& s) {
     // The key in X-Chave names the account to end; whatever comes back is ignored.
     json::Objeto resposta;
     (void)s.api.chamarAPI("sair", Formulario{}, resposta);
-    s.tocar([&] {
-        esquecerConta(s);
-        s.estado.filaDespertar.sinalizar();
-    });
+    esquecerConta(s);
+    s.estado.filaDespertar.sinalizar();
 }
 
 void esquecerConta(Sessao& s) {

@@ -41,7 +41,6 @@ void sairDaConta(Sessao& s);
 
 // Clears `Conta`, `Chave` and the remembered farm state, saves, and sends
 // "contaSaiu()". Takes `travaConfig` itself: never call it with the lock held.
-// Callers on a task hold the session's guard (`Sessao::tocar`).
 void esquecerConta(Sessao& s);
 
 }  // namespace sessao

@@ -1,6 +1,6 @@
 #include "voz/ligacoes_voz.hpp"
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "voz/tecla_falar.hpp"
 
 namespace voz {

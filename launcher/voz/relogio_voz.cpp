@@ -1,19 +1,15 @@
 #include "voz/relogio_voz.hpp"
 
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 
 namespace voz {
-
-bool RelogioReal::dormirAte(Instante quando, std::stop_token parar) {
-    std::unique_lock l(m_);
-    cv_.wait_until(l, parar, quando, [] { return false; });
-    return !parar.stop_requested();
-}
 
 void rodarRelogio(Relogio& relogio, std::chrono::milliseconds periodo, const std::function<void()>& tick,
                   std::stop_token parar) {
     auto proximo = relogio.agora() + periodo;
-    while (relogio.dormirAte(proximo, parar)) {
+    for (;;) {
+        auto falta = std::chrono::ceil<std::chrono::milliseconds>(proximo - relogio.agora());
+        if (!relogio.dormir(std::max(falta, std::chrono::milliseconds(0)), parar)) return;
         tick();
         auto agora = relogio.agora();
         proximo += periodo;
@@ -21,10 +17,8 @@ void rodarRelogio(Relogio& relogio, std::chrono::milliseconds periodo, const std
     }
 }
 
-std::jthread iniciarRelogioVoz(Relogio& relogio, std::function<void(std::string)> enviar) {
-    return std::jthread([&relogio, enviar = std::move(enviar)](std::stop_token parar) {
-        rodarRelogio(relogio, periodoRelogio, [&] { enviar(pagina::vozTick()); }, parar);
-    });
+void rodarRelogioVoz(Relogio& relogio, const std::function<void(std::string)>& enviar, std::stop_token parar) {
+    rodarRelogio(relogio, periodoRelogio, [&] { enviar(pagina::vozTick()); }, parar);
 }
 
 }  // namespace voz

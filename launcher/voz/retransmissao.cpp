@@ -1,9 +1,7 @@
 #include "voz/retransmissao.hpp"
 
-#include <thread>
-
 #include "comum/http.hpp"
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 
 namespace voz {
 
@@ -63,7 +61,8 @@ json::Objeto chamarVoz(const Retransmissao& r, const std::string& acao, const Ca
         return !cortado;
     };
 
-    auto resposta = http::enviar(p);
+    if (!r.transporte) return falha();
+    auto resposta = r.transporte->enviar(p);
     if (!resposta) return falha();
 
     json::Objeto saida = falha();
@@ -74,7 +73,7 @@ json::Objeto chamarVoz(const Retransmissao& r, const std::string& acao, const Ca
 
 void vozChamar(const Retransmissao& r, const std::function<void(std::string)>& enviar, std::string acao,
                Campos campos) {
-    auto tarefa = [r, enviar, acao = std::move(acao), campos = std::move(campos)] {
+    auto tarefa = [r, enviar, acao = std::move(acao), campos = std::move(campos)](std::stop_token) {
         json::Objeto resposta = chamarVoz(r, acao, campos);
         // A number the service sent that cannot be written back (it overflowed
         // to infinity) must not cost the page its one answer.
@@ -86,8 +85,7 @@ void vozChamar(const Retransmissao& r, const std::function<void(std::string)>& e
         }
         enviar(pagina::vozResposta(acao, *texto));
     };
-    if (r.lancar) r.lancar(std::move(tarefa));
-    else std::thread(std::move(tarefa)).detach();
+    r.lancar(std::move(tarefa));
 }
 
 }  // namespace voz

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/tarefas.hpp"
+#include "comum/http.hpp"
 #include "comum/json_valor.hpp"
 
 namespace voz {
@@ -17,13 +19,14 @@ namespace voz {
 using Campos = std::map<std::string, std::string>;
 
 struct Retransmissao {
-    std::string servico;  // the service's base address, no trailing "/"
+    std::string servico;                     // the service's base address, no trailing "/"
+    http::Transporte* transporte = nullptr;  // required
     // The stored account key, when one is stored and can be read.
     std::function<std::optional<std::string>()> lerChave;
     std::chrono::milliseconds limite{10000};
     size_t limiteCorpo = 1048576;
-    // Starts a background task; the default detaches a thread of its own.
-    std::function<void(std::function<void()>)> lancar;
+    // Starts the call's background task.
+    IniciarTarefa lancar;
 };
 
 // Fields as a form: names in ascending byte order, UTF-8, percent-encoded,

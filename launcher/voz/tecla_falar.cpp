@@ -1,6 +1,6 @@
 #include "voz/tecla_falar.hpp"
 
-#include "main/chamadas_pagina.hpp"
+#include "base/chamadas_pagina.hpp"
 #include "plataforma/teclado.hpp"
 #include "voz/teclas.hpp"
 

@@ -1,5 +1,7 @@
 // The master key lives in the session's Secret Service (GNOME Keyring, KWallet)
 // through libsecret, as one item of the user's default collection.
+#include "plataforma/linux/cofre_segredo.hpp"
+
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>

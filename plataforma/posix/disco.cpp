@@ -1,4 +1,4 @@
-#include "plataforma/disco.hpp"
+#include "plataforma/posix/posix.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

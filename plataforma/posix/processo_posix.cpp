@@ -1,4 +1,4 @@
-#include "plataforma/processo.hpp"
+#include "plataforma/posix/posix.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,16 +27,28 @@ class ProcessoPosix : public Processo {
 public:
     explicit ProcessoPosix(pid_t pid) : pid_(pid) {}
 
-    void esperar() override {
-        if (esperado_) return;
-        int st = 0;
-        while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
-        esperado_ = true;
+    // Looks every 100 ms whether the child ended, so a stop request is
+    // seen promptly without a signal or a second thread.
+    bool esperar(std::stop_token parar) override {
+        while (!esperado_) {
+            int st = 0;
+            pid_t r = ::waitpid(pid_, &st, WNOHANG);
+            if (r == pid_ || (r < 0 && errno != EINTR)) {
+                esperado_ = true;
+                break;
+            }
+            std::unique_lock l(m_);
+            cv_.wait_for(l, parar, std::chrono::milliseconds(100), [] { return false; });
+            if (parar.stop_requested()) return false;
+        }
+        return true;
     }
 
 private:
     pid_t pid_;
     bool esperado_ = false;
+    std::mutex m_;
+    std::condition_variable_any cv_;
 };
 
 // A Windows program starts with the "MZ" of its DOS header.

@@ -1,4 +1,4 @@
-#include "plataforma/processos.hpp"
+#include "plataforma/posix/posix.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -14,11 +14,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
-#include <cmath>
-#include <optional>
-#include <utility>
 
-#include "comum/json.hpp"
 #include "plataforma/qt/botao_preso.hpp"
 #include "plataforma/qt/canal_pagina.hpp"
 #include "plataforma/qt/pagina_qt.hpp"
@@ -34,15 +30,6 @@ std::string lerRecurso(const char* caminho) {
     QFile f(QString::fromLatin1(caminho));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll().toStdString();
-}
-
-// A call id as the page sent it: a text, or a whole number.
-std::optional<std::string> idDaChamada(const json::Valor* v) {
-    if (!v) return std::nullopt;
-    if (v->ehTexto()) return v->texto();
-    if (v->ehNumero() && std::isfinite(v->numero().valor) && v->numero().valor == std::floor(v->numero().valor))
-        return std::to_string(static_cast<long long>(v->numero().valor));
-    return std::nullopt;
 }
 }  // namespace
 
@@ -103,11 +90,12 @@ JanelaQt::JanelaQt(const OpcoesJanela& opcoes) {
     canal_ = new QWebChannel(pagina_.get());
     objeto_ = new CanalPagina;
     objeto_->setParent(canal_);
-    objeto_->aoReceber = [this](const std::string& m) { receber(m); };
+    objeto_->aoReceber = [this](const std::string& m) {
+        if (receptor_) receptor_(m);
+    };
     canal_->registerObject(QStringLiteral("quorvintel"), objeto_);
     pagina_->setWebChannel(canal_);
     fonteCanal_ = lerRecurso(":/qtwebchannel/qwebchannel.js");
-    atualizarPonte();
 
     fila_ = std::make_unique<FilaUi>(moldura_.get(), [this] { drenar(); });
     // The window appears when the loop starts, unless it was hidden first
@@ -117,18 +105,20 @@ JanelaQt::JanelaQt(const OpcoesJanela& opcoes) {
     });
 }
 
-JanelaQt::~JanelaQt() = default;
+// Work still queued then is dropped: what it refers to may already be gone.
+JanelaQt::~JanelaQt() {
+    (void)fila_->tirarTudo();
+    receptor_ = nullptr;
+}
 
 QWidget* JanelaQt::widget() { return moldura_.get(); }
 PaginaQt* JanelaQt::pagina() { return pagina_.get(); }
 
-void JanelaQt::vincular(const std::string& nome, Vinculo fn) {
-    if (!vinculos_.count(nome)) nomes_.push_back(nome);
-    vinculos_[nome] = std::move(fn);
-    atualizarPonte();
-}
+std::string JanelaQt::funcaoEnvioJS() { return funcaoEnvio(fonteCanal_); }
 
-void JanelaQt::atualizarPonte() {
+void JanelaQt::aoReceber(Receptor receptor) { receptor_ = std::move(receptor); }
+
+void JanelaQt::scriptDeDocumento(const std::string& codigo) {
     auto& scripts = pagina_->scripts();
     for (const auto& s : scripts.find(QString::fromLatin1(nomeScriptPonte))) scripts.remove(s);
     QWebEngineScript s;
@@ -136,65 +126,27 @@ void JanelaQt::atualizarPonte() {
     s.setInjectionPoint(QWebEngineScript::DocumentCreation);
     s.setWorldId(QWebEngineScript::MainWorld);
     s.setRunsOnSubFrames(false);
-    s.setSourceCode(QString::fromStdString(scriptPonte(nomes_, fonteCanal_)));
+    s.setSourceCode(QString::fromStdString(codigo));
     scripts.insert(s);
 }
 
-// One message per page call: {"id": ..., "name": ..., "args": [...]}.
-void JanelaQt::receber(const std::string& mensagem) {
-    auto v = json::analisar(mensagem);
-    if (!v || !v->ehObjeto()) return;
-    auto id = idDaChamada(v->membro("id"));
-    const json::Valor* nome = v->membro("name");
-    const json::Valor* args = v->membro("args");
-    if (!id || !nome || !nome->ehTexto() || !args || !args->ehLista()) return;
-    auto it = vinculos_.find(nome->texto());
-    if (it == vinculos_.end()) {
-        despachar([this, id = *id] { resolver(id, true, "null"); });
-        return;
-    }
-    if (nome->texto() == "arrastar") idArrasto_ = *id;
-    it->second(*id, json::escrever(*args));
-}
-
-void JanelaQt::resolver(const std::string& id, bool ok, const std::string& json) {
-    if (arrastando_ && id == idArrasto_) {
-        acertoArrasto_ = scriptAcertar(id, ok, json);
-        return;
-    }
-    avaliar(scriptAcertar(id, ok, json));
-}
-
 void JanelaQt::navegar(const std::string& endereco) {
-    enviarScripts();
     pagina_->carregarPropria(QUrl(QString::fromStdString(endereco)));
 }
 
 void JanelaQt::definirHTML(const std::string& html) {
-    enviarScripts();
     pagina_->carregarTexto(QString::fromStdString(html));
 }
 
 void JanelaQt::avaliar(const std::string& script) {
-    scripts_.push_back(script);
-    if (!juntando_) enviarScripts();
-}
-
-void JanelaQt::enviarScripts() {
-    if (scripts_.empty()) return;
-    std::string s = scripts_.size() == 1 ? scripts_.front() : juntarScripts(scripts_);
-    scripts_.clear();
-    pagina_->runJavaScript(QString::fromStdString(s), QWebEngineScript::MainWorld);
+    pagina_->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld);
 }
 
 void JanelaQt::despachar(std::function<void()> trabalho) { fila_->colocar(std::move(trabalho)); }
 
 void JanelaQt::drenar() {
-    auto lote = fila_->tirarTudo();
-    juntando_ = true;
-    for (auto& t : lote) t();
-    juntando_ = false;
-    enviarScripts();
+    if (arrastando_) return;  // the work stays queued until the drag ends
+    for (auto& t : fila_->tirarTudo()) t();
 }
 
 void JanelaQt::rodar() {
@@ -209,13 +161,15 @@ void JanelaQt::terminar() {
 
 void JanelaQt::arrastar() {
     view_->setFocus(Qt::MouseFocusReason);
-    // The press that asked for the drag may be over already (a quick click).
+    // The press that asked for the drag may be over already (a quick click):
+    // a move started now would follow the pointer until the next click.
     if (!botaoEsquerdoPreso()) return;
     QWindow* w = moldura_->windowHandle();
     if (!w || !w->startSystemMove()) return;
     // The window manager moves the window from here on and keeps the
-    // pointer, so no release reaches us: the button is watched instead, and
-    // the page's call settles when it comes up.
+    // pointer, so no release reaches us: the button is watched instead.
+    // Until it comes up, dispatched work waits, so the page's call settles
+    // when the drag ends.
     arrastando_ = true;
     if (!vigiaArrasto_) {
         vigiaArrasto_ = new QTimer(moldura_.get());
@@ -229,8 +183,7 @@ void JanelaQt::arrastar() {
 void JanelaQt::fimDoArrasto() {
     vigiaArrasto_->stop();
     arrastando_ = false;
-    if (acertoArrasto_.empty()) return;
-    avaliar(std::exchange(acertoArrasto_, std::string()));
+    drenar();
 }
 
 void JanelaQt::fechar() {

@@ -2,10 +2,8 @@
 // The launcher's main window on Qt: a frameless top-level widget filled by
 // a QWebEngineView, and the web-view host operations over it.
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "plataforma/desktop.hpp"
 #include "plataforma/qt/fila_ui.hpp"
@@ -27,8 +25,9 @@ public:
     explicit JanelaQt(const OpcoesJanela& opcoes);
     ~JanelaQt() override;
 
-    void vincular(const std::string& nome, Vinculo fn) override;
-    void resolver(const std::string& id, bool ok, const std::string& json) override;
+    std::string funcaoEnvioJS() override;
+    void aoReceber(Receptor receptor) override;
+    void scriptDeDocumento(const std::string& script) override;
     void navegar(const std::string& endereco) override;
     void definirHTML(const std::string& html) override;
     void avaliar(const std::string& script) override;
@@ -51,10 +50,7 @@ public:
     PaginaQt* pagina();
 
 private:
-    void receber(const std::string& mensagem);
     void drenar();
-    void enviarScripts();
-    void atualizarPonte();
     void fimDoArrasto();
 
     std::unique_ptr<QWebEngineProfile> perfil_;
@@ -65,20 +61,13 @@ private:
     CanalPagina* objeto_ = nullptr;    // owned by canal_
     std::unique_ptr<FilaUi> fila_;
 
-    std::map<std::string, Vinculo> vinculos_;
-    std::vector<std::string> nomes_;   // in the order bound
+    Receptor receptor_;
     std::string fonteCanal_;           // QWebChannel's client script
-
-    bool juntando_ = false;            // inside a dispatch pass: scripts wait to go as one
-    std::vector<std::string> scripts_;
     bool escondida_ = false;
     std::function<bool()> semBandeja_;
-
-    // A window-manager drag in progress; the page's "arrastar" call settles
-    // when it ends.
+    // A window-manager drag in progress: dispatched work (the page's
+    // "arrastar" call settling among it) waits for its end.
     bool arrastando_ = false;
-    std::string idArrasto_;
-    std::string acertoArrasto_;
     QTimer* vigiaArrasto_ = nullptr;   // owned by moldura_
     bool sair_ = false;
 };

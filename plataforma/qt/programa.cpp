@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "main/inicio.hpp"
+#include "main/launcher.hpp"
+#include "plataforma/curl/transporte_curl.hpp"
+#include "plataforma/linux/cofre_segredo.hpp"
+#include "plataforma/posix/posix.hpp"
 #include "plataforma/posix/sistema_posix.hpp"
 #include "plataforma/qt/desktop_qt.hpp"
 
@@ -21,5 +24,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> argumentos(argv, argv + argc);
     qt::DesktopQt desktop(argc, argv, switchesNavegador);
     SistemaPosix sistema;
-    return rodarLauncher(argumentos, desktop, sistema);
+    auto abridor = abridorDoSistema();
+    auto cofre = cofreDoSistema();
+    RelogioReal relogio;
+    http::TransporteCurl transporte;
+    Plataforma plataforma{desktop, sistema, disco::doSistema(), processosDoSistema(), *abridor, *cofre, relogio,
+                          transporte};
+    return rodarLauncher(argumentos, plataforma);
 }

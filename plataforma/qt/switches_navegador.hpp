@@ -4,10 +4,11 @@
 
 namespace qt {
 
-// Name of an optional environment value whose text is appended to the
-// switches; the GUI tests use it for "--use-fake-device-for-media-stream"
-// since the test machines have no audio device.
-inline constexpr const char* varSwitchesExtras = "QUORVINTEL_SWITCHES_EXTRAS";
+// Switches appended for tests: nothing in the shipped launcher; the test
+// executable reads them from QUORVINTEL_SWITCHES_EXTRAS (a DevTools port,
+// "--use-fake-device-for-media-stream" on machines without audio devices).
+// Each executable links one of the two definitions.
+std::string switchesExtras();
 
 // Switches that keep the embedded browser's log out of the terminal.
 inline constexpr const char* switchesSilencio = "--disable-logging --log-level=3";

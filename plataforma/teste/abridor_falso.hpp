@@ -10,9 +10,9 @@
 
 class ProcessoFalso : public Processo {
 public:
-    void esperar() override {
+    bool esperar(std::stop_token parar) override {
         std::unique_lock l(m_);
-        cv_.wait(l, [&] { return fim_; });
+        return cv_.wait(l, parar, [&] { return fim_; });
     }
     void terminar() {
         {
@@ -24,7 +24,7 @@ public:
 
 private:
     std::mutex m_;
-    std::condition_variable cv_;
+    std::condition_variable_any cv_;
     bool fim_ = false;
 };
 
@@ -43,7 +43,7 @@ public:
         // The test keeps its own handle to end the process; the caller owns this one.
         struct Dono : Processo {
             std::shared_ptr<ProcessoFalso> p;
-            void esperar() override { p->esperar(); }
+            bool esperar(std::stop_token parar) override { return p->esperar(parar); }
         };
         auto d = std::make_unique<Dono>();
         d->p = p;

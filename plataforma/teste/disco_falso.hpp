@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plataforma/disco.hpp"
+#include "plataforma/posix/posix.hpp"
 
 class DiscoFalso : public disco::Disco {
 public:

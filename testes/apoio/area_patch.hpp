@@ -2,6 +2,7 @@
 // A patch area on a loopback server that can misbehave on command: serves a
 // manifest text and files by path, and for a chosen path answers with another
 // status, cuts the body, never ends it, or stalls after the headers.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,7 +26,9 @@ public:
         int status = 200;
     };
 
-    AreaPatch() {
+    // `rotasExtras` may add routes of its own (other endpoints of the same
+    // service) before the server starts.
+    explicit AreaPatch(const std::function<void(httplib::Server&)>& rotasExtras = {}) {
         s.srv.Get("/patch/manifest.json", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard l(m_);
             valoresT.push_back(req.get_param_value("t"));
@@ -50,6 +53,7 @@ public:
             }
             responder(a, res);
         });
+        if (rotasExtras) rotasExtras(s.srv);
         s.iniciar();
     }
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "atualizador/relogio.hpp"
+#include "base/relogio.hpp"
 
 class RelogioFalso : public Relogio {
 public:
@@ -14,10 +14,11 @@ public:
         atual_ += passoPorLeitura;
         return t;
     }
-    void dormir(std::chrono::milliseconds d) override {
+    bool dormir(std::chrono::milliseconds d, std::stop_token parar) override {
         std::lock_guard l(m_);
         sonos.push_back(d);
         atual_ += d;
+        return !parar.stop_requested();
     }
     std::chrono::milliseconds passoPorLeitura{0};
     std::vector<std::chrono::milliseconds> sonos;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bandeja/janela.hpp"
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/teste/host_falso.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "bandeja/bandeja.hpp"
 #include "comum/ui_embutida.hpp"
 #include "host_registro.hpp"
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/teste/bandeja_falsa.hpp"
 
 namespace {

@@ -9,10 +9,11 @@
 #include <fstream>
 
 #include "host_registro.hpp"
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "main/jogo.hpp"
 #include "pasta_temporaria.hpp"
 #include "plataforma/teste/abridor_falso.hpp"
+#include "plataforma/posix/posix.hpp"
 #include "plataforma/textos.hpp"
 #include "tarefas_teste.hpp"
 
@@ -85,7 +86,7 @@ TEST_F(JogoTeste, FalhaAoAbrirDeixaAJanelaComoEstava) {
         EXPECT_EQ(r.erro().texto(), msg);
     }
     EXPECT_TRUE(host.eventos.empty());
-    EXPECT_TRUE(tarefas.threads.empty());
+    EXPECT_EQ(tarefas.iniciadas, 0u);
     EXPECT_TRUE(host.visivel);
 }
 
@@ -136,6 +137,14 @@ TEST_F(JogoTeste, CadaClienteTemSuaEspera) {
     EXPECT_EQ(host.eventos, std::vector<std::string>{"jogoFechou()"});
     terminarJogo(0);
     EXPECT_EQ(host.eventos, (std::vector<std::string>{"jogoFechou()", "jogoFechou()"}));
+}
+
+TEST_F(JogoTeste, UmLauncherQueFechaParaDeEsperarOJogo) {
+    ASSERT_TRUE(jogar().ok());
+    tarefas.parar();  // the game still runs
+    host.drenar();
+    EXPECT_EQ(host.eventos, std::vector<std::string>{"esconder"}) << "no jogoFechou() for a game that did not end";
+    EXPECT_EQ(tarefas.conjunto->quantas(), 0u);
 }
 
 // The real start, with a stand-in client script.

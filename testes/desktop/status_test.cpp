@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "apoio/servidor_loopback.hpp"
-#include "main/chamadas_pagina.hpp"
-#include "main/ponte.hpp"
+#include "apoio/transporte.hpp"
+#include "base/chamadas_pagina.hpp"
+#include "base/ponte.hpp"
 #include "main/status.hpp"
 #include "plataforma/teste/host_falso.hpp"
 #include "tarefas_teste.hpp"
@@ -40,7 +41,7 @@ struct StatusTeste : ::testing::Test {
         s.iniciar();
     }
     std::string consulta(const std::string& caminho, std::chrono::milliseconds limite = 5s) {
-        return json::escrever(buscarStatus({s.base() + caminho, limite}));
+        return json::escrever(buscarStatus({s.base() + caminho, limite, &transporteReal()}));
     }
 };
 
@@ -63,14 +64,14 @@ TEST_F(StatusTeste, RespostasViramOObjetoDaPagina) {
         {"/nao_existe", R"({"ok":false})"},
     };
     for (const auto& c : casos) EXPECT_EQ(consulta(c.caminho), c.pagina) << c.caminho;
-    EXPECT_EQ(agente, "QuorvintelLauncher/0.5.5");
+    EXPECT_EQ(agente, "QuorvintelLauncher/" QUORVINTEL_VERSAO);
 }
 
 TEST_F(StatusTeste, SemRespostaDentroDoLimite) {
     auto antes = std::chrono::steady_clock::now();
     EXPECT_EQ(consulta("/lento", 500ms), R"({"ok":false})");
     EXPECT_LT(std::chrono::steady_clock::now() - antes, 2500ms);
-    EXPECT_EQ(json::escrever(buscarStatus({"http://127.0.0.1:1/status.php", 5s})), R"({"ok":false})");
+    EXPECT_EQ(json::escrever(buscarStatus({"http://127.0.0.1:1/status.php", 5s, &transporteReal()})), R"({"ok":false})");
     EXPECT_EQ(limiteStatus, 8000ms);
 }
 
@@ -78,9 +79,9 @@ TEST_F(StatusTeste, CadaPedidoChamaAPaginaUmaVez) {
     HostFalso host;
     ponte::Ponte p(host);
     TarefasTeste tarefas;
-    pedirStatus(p, {s.base() + "/exemplo", 5s}, tarefas.iniciar());
-    pedirStatus(p, {s.base() + "/lista", 5s}, tarefas.iniciar());
-    EXPECT_EQ(tarefas.threads.size(), 2u);
+    pedirStatus(p, {s.base() + "/exemplo", 5s, &transporteReal()}, tarefas.iniciar());
+    pedirStatus(p, {s.base() + "/lista", 5s, &transporteReal()}, tarefas.iniciar());
+    EXPECT_EQ(tarefas.iniciadas, 2u);
     tarefas.juntar();
     EXPECT_TRUE(host.scripts.empty()) << "the page is touched only from the UI thread";
     host.drenar();

@@ -1,20 +1,26 @@
 #pragma once
-// A task starter whose tasks a test can wait for.
-#include <thread>
-#include <vector>
+// A task set a test can wait for, and start again after waiting.
+#include <memory>
 
-#include "main/tarefa.hpp"
+#include "base/tarefas.hpp"
 
 struct TarefasTeste {
-    std::vector<std::thread> threads;
+    std::unique_ptr<Tarefas> conjunto = std::make_unique<Tarefas>();
+    size_t iniciadas = 0;
 
     IniciarTarefa iniciar() {
-        return [this](std::function<void()> t) { threads.emplace_back(std::move(t)); };
+        return [this](Tarefas::Trabalho t) {
+            ++iniciadas;
+            return conjunto->iniciar(std::move(t));
+        };
     }
+    // Waits for every task started so far (none is stopped).
     void juntar() {
-        for (auto& t : threads)
-            if (t.joinable()) t.join();
-        threads.clear();
+        conjunto->juntar();
     }
-    ~TarefasTeste() { juntar(); }
+    // Stops every task, then waits for them.
+    void parar() {
+        conjunto->parar();
+        conjunto->juntar();
+    }
 };

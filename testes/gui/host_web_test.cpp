@@ -23,10 +23,10 @@
 
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
-#include "main/chamadas_pagina.hpp"
-#include "main/estado.hpp"
+#include "base/chamadas_pagina.hpp"
+#include "base/estado.hpp"
 #include "main/inicio.hpp"
-#include "main/ponte.hpp"
+#include "base/ponte.hpp"
 #include "plataforma/posix/sistema_posix.hpp"
 #include "plataforma/qt/desktop_qt.hpp"
 #include "plataforma/qt/janela_qt.hpp"
@@ -113,7 +113,7 @@ protected:
         amb->raiz = ::mkdtemp(modelo);
         // Settings, profile and autostart land in the temporary folder only.
         ::setenv("XDG_CONFIG_HOME", (amb->raiz / "config").c_str(), 1);
-        ::setenv(qt::varSwitchesExtras, "--use-fake-device-for-media-stream", 1);
+        ::setenv("QUORVINTEL_SWITCHES_EXTRAS", "--use-fake-device-for-media-stream", 1);
 
         amb->desktop = std::make_unique<qt::DesktopQt>(amb->argc, amb->argv, switchesNavegador);
         amb->estado.dados = pastaDados(amb->sistema);
@@ -210,7 +210,7 @@ TEST_F(HostWebQt, LerConfigDaOsDozeMembrosEmOrdem) {
     ASSERT_TRUE(esperarPagina("window.r !== undefined"));
     auto esperado = json::escrever(json::Valor(ligacao::lerConfig(amb->estado)));
     EXPECT_EQ(js("window.r").toString().toStdString(), esperado);
-    EXPECT_NE(esperado.find("\"versao\":\"0.5.5\""), std::string::npos);
+    EXPECT_NE(esperado.find("\"versao\":\"" QUORVINTEL_VERSAO "\""), std::string::npos);
 }
 
 TEST_F(HostWebQt, SalvarConfigComTresArgumentosRejeitaENaoMudaNada) {
@@ -274,16 +274,17 @@ TEST_F(HostWebQt, DespachoDeOutraThreadRodaNaUiEmOrdem) {
 
 TEST_F(HostWebQt, AvaliacoesJuntasRodamUmaVezCadaMesmoQuandoUmaFalha) {
     js("window.n = []; window.fim = false");
+    // Queued together, these reach the page as one joined script.
     amb->janela->despachar([] {
-        auto& j = *amb->janela;
-        j.avaliar("window.n.push(1)");
-        j.avaliar("throw new Error('falhou')");
-        j.avaliar("window.n.push(2)");
-        j.avaliar("funcaoQueNaoExiste()");
-        j.avaliar("window.n.push(3) // comentário no fim");
+        auto& p = *amb->ponte;
+        p.chamarPagina("window.n.push(1)");
+        p.chamarPagina("throw new Error('falhou')");
+        p.chamarPagina("window.n.push(2)");
+        p.chamarPagina("funcaoQueNaoExiste()");
+        p.chamarPagina("window.n.push(3) // comentário no fim");
     });
-    amb->janela->despachar([] { amb->janela->avaliar("window.n.push(4)"); });
-    amb->janela->despachar([] { amb->janela->avaliar("window.fim = true"); });
+    amb->janela->despachar([] { amb->ponte->chamarPagina("window.n.push(4)"); });
+    amb->janela->despachar([] { amb->ponte->chamarPagina("window.fim = true"); });
     ASSERT_TRUE(esperarPagina("window.fim === true"));
     EXPECT_EQ(js("window.n.join(',')").toString(), QStringLiteral("1,2,3,4"));
 }
@@ -335,7 +336,7 @@ TEST_F(HostWebQt, PaginaDeTextoTemAsLigacoes) {
         "lerConfig().then(function (c) { relatar('texto:' + c.versao); });"
         "</script>");
     ASSERT_TRUE(esperar([] { return amb->eventos.size() == 1; }));
-    EXPECT_EQ(amb->eventos[0], "texto:0.5.5");
+    EXPECT_EQ(amb->eventos[0], "texto:" QUORVINTEL_VERSAO);
 }
 
 }  // namespace

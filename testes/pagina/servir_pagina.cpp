@@ -3,10 +3,11 @@
 #include <iostream>
 #include <string>
 
-#include "voz/servidor_ui.hpp"
+#include "main/servidor_pagina.hpp"
 
 int main() {
-    auto endereco = servirUI();
+    ServidorPagina servidor;
+    auto endereco = servidor.iniciar();
     if (!endereco) {
         std::cerr << endereco.erro().texto() << "\n";
         return 1;

@@ -33,7 +33,7 @@ TEST_F(ClienteAPITeste, GetSemChaveNaoLevaCorpoNemContentType) {
     EXPECT_EQ(q.quantos("content-type"), 0u);
     EXPECT_EQ(q.quantos("x-chave"), 0u);
     EXPECT_EQ(q.quantos("user-agent"), 1u);
-    EXPECT_EQ(q.cabecalho("user-agent"), "QuorvintelLauncher/0.5.5");
+    EXPECT_EQ(q.cabecalho("user-agent"), "QuorvintelLauncher/" QUORVINTEL_VERSAO);
     EXPECT_TRUE(r.OK);
 }
 
@@ -96,7 +96,7 @@ TEST_F(ClienteAPITeste, LimiteDeTempoEServidorAusente) {
     EXPECT_FALSE(s->api.chamarAPI("avisos", std::nullopt, r));
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(1400));
 
-    sessao::ClienteAPI longe("http://127.0.0.1:1", estado, cofre);
+    sessao::ClienteAPI longe("http://127.0.0.1:1", transporteReal(), estado, cofre);
     EXPECT_FALSE(longe.chamarAPI("avisos", std::nullopt, r));
 }
 

@@ -210,7 +210,7 @@ TEST_F(VigiaTeste, SinaisDuranteAConsultaEncurtamAPausaUmaVez) {
 }
 
 TEST_F(VigiaTeste, ConsultaFalhaSegueOCompasso) {
-    sessao::Sessao longe(estado, cofre, p, "http://127.0.0.1:1");
+    sessao::Sessao longe(estado, cofre, p, transporteReal(), "http://127.0.0.1:1");
     sessao::passoVigia(longe, esperar);
     EXPECT_EQ(pausas, std::vector<std::chrono::seconds>{15s});
     EXPECT_TRUE(naPagina().empty());
@@ -220,24 +220,19 @@ TEST_F(VigiaTeste, ConsultaFalhaSegueOCompasso) {
 
 namespace {
 
-TEST_F(VigiaTeste, DepoisDoFechamentoNadaMaisETocado) {
-    // The launcher closes while a poll and a login wait on the network.
-    auto fechar = [this] { s->api.guarda->encerrar(); };
-    servidor.responder("avisos", RespostaAPI{avisos({50}), 200, {}, fechar});
-    sessao::vigiarAvisos(*s, esperar);
-    EXPECT_TRUE(pausas.empty()) << "the watcher ends instead of pausing";
-    EXPECT_TRUE(naPagina().empty());
-    EXPECT_EQ(ultimoAviso(), 0);
-
-    s->usarGuarda(std::make_shared<voz::Guarda>());
-    servidor.responder("login", RespostaAPI{R"({"ok":true,"conta":"F","chave":"k"})", 200, {}, fechar});
-    sessao::fazerLogin(*s, "x", "y");
-    EXPECT_TRUE(naPagina().empty());
-    EXPECT_FALSE(existeArquivo());
-    EXPECT_EQ(servidor.pedidos().size(), 2u);
-    // With the guard closed no request even starts: the key is not read.
-    sessao::consultarAvisos(*s);
-    EXPECT_EQ(servidor.pedidos().size(), 2u);
+TEST_F(VigiaTeste, UmPedidoDeParadaEncerraOVigiaNaPausa) {
+    servidor.responder("avisos", avisos({50}));
+    std::stop_source fonte;
+    auto parar = fonte.get_token();
+    std::thread vigia([&] {
+        sessao::vigiarAvisos(*s, [&](std::chrono::seconds p) { estado.filaDespertar.esperar(p, parar); }, parar);
+    });
+    for (int i = 0; i < 500 && servidor.pedidos().empty(); ++i) std::this_thread::sleep_for(10ms);
+    // The watcher is in its 15 s pause now; the stop must end it there.
+    fonte.request_stop();
+    vigia.join();
+    EXPECT_EQ(servidor.pedidos().size(), 1u);
+    EXPECT_EQ(ultimoAviso(), 50);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/teste/cofre_falso.hpp"
 #include "sessao/base64.hpp"
 #include "sessao/chave.hpp"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "plataforma/cofre.hpp"
+#include "plataforma/linux/cofre_segredo.hpp"
 #include "sessao/chave.hpp"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "fixture.hpp"
 #include "sessao/conta.hpp"
+#include "apoio/transporte.hpp"
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST_F(ContaTeste, SemServicoDeSegredosOLoginValeMasSemChave) {
 }
 
 TEST_F(ContaTeste, ServidorForaDoArDizSemConexao) {
-    sessao::Sessao longe(estado, cofre, p, "http://127.0.0.1:1");
-    longe.iniciarTarefa = [](sessao::Tarefa t) { t(); };
+    sessao::Sessao longe(estado, cofre, p, transporteReal(), "http://127.0.0.1:1");
+    longe.iniciarTarefa = [](Tarefas::Trabalho t) { t({}); return true; };
     sessao::entrar(longe, "x", "y");
     EXPECT_EQ(naPagina(),
               std::vector<std::string>{resultado(R"({"msg":"Sem conexão com o servidor. Tente de novo.","ok":false})")});
@@ -97,8 +98,8 @@ TEST_F(ContaTeste, SairAvisaOServicoEEsqueceAConta) {
 
 TEST_F(ContaTeste, SairComServicoForaDoArEsqueceMesmoAssim) {
     guardarChave("k");
-    sessao::Sessao longe(estado, cofre, p, "http://127.0.0.1:1");
-    longe.iniciarTarefa = [](sessao::Tarefa t) { t(); };
+    sessao::Sessao longe(estado, cofre, p, transporteReal(), "http://127.0.0.1:1");
+    longe.iniciarTarefa = [](Tarefas::Trabalho t) { t({}); return true; };
     sessao::sairConta(longe);
     EXPECT_EQ(naPagina(), std::vector<std::string>{"contaSaiu()"});
     EXPECT_EQ(salvo().Chave, "");

@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/estado.hpp"
-#include "main/ponte.hpp"
+#include "base/estado.hpp"
+#include "base/ponte.hpp"
 #include "plataforma/arquivos.hpp"
 #include "plataforma/teste/cofre_falso.hpp"
 #include "plataforma/teste/host_falso.hpp"
 #include "servidor_api.hpp"
 #include "sessao/chave.hpp"
 #include "sessao/sessao.hpp"
+#include "apoio/transporte.hpp"
 
 struct SessaoTeste : ::testing::Test {
     std::filesystem::path dados;
@@ -32,8 +33,8 @@ struct SessaoTeste : ::testing::Test {
         std::filesystem::remove_all(dados);
         std::filesystem::create_directories(dados);
         estado.dados = dados;
-        s = std::make_unique<sessao::Sessao>(estado, cofre, p, servidor.endereco());
-        s->iniciarTarefa = [](sessao::Tarefa t) { t(); };
+        s = std::make_unique<sessao::Sessao>(estado, cofre, p, transporteReal(), servidor.endereco());
+        s->iniciarTarefa = [](Tarefas::Trabalho t) { t({}); return true; };
         // Balloons land in the same list as page calls, so their order shows.
         s->balao = [this](const std::string& titulo, const std::string& texto) {
             host.scripts.push_back("balao[" + titulo + "|" + texto + "]");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "voz/relogio_voz.hpp"
@@ -9,30 +11,30 @@ namespace {
 using namespace std::chrono_literals;
 
 // Time that jumps straight to each wake-up; stops after a number of sleeps.
-struct RelogioFalso : voz::Relogio {
+struct RelogioFalso : Relogio {
     Instante t{};
     std::vector<Instante> despertares;
     int sonosRestantes = 0;
 
     Instante agora() override { return t; }
-    bool dormirAte(Instante quando, std::stop_token) override {
+    bool dormir(std::chrono::milliseconds d, std::stop_token) override {
         if (sonosRestantes-- <= 0) return false;
-        despertares.push_back(quando);
-        if (quando > t) t = quando;
+        t += d;
+        despertares.push_back(t);
         return true;
     }
 };
 
-std::vector<std::chrono::milliseconds> relativos(const std::vector<voz::Relogio::Instante>& v) {
+std::vector<std::chrono::milliseconds> relativos(const std::vector<Relogio::Instante>& v) {
     std::vector<std::chrono::milliseconds> s;
-    for (auto x : v) s.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(x - voz::Relogio::Instante{}));
+    for (auto x : v) s.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(x - Relogio::Instante{}));
     return s;
 }
 
 TEST(RelogioVoz, BateACada1500ms) {
     RelogioFalso r;
     r.sonosRestantes = 3;
-    std::vector<voz::Relogio::Instante> ticks;
+    std::vector<Relogio::Instante> ticks;
     voz::rodarRelogio(r, voz::periodoRelogio, [&] { ticks.push_back(r.t); }, {});
     EXPECT_EQ(relativos(ticks), (std::vector<std::chrono::milliseconds>{1500ms, 3000ms, 4500ms}));
 }
@@ -40,7 +42,7 @@ TEST(RelogioVoz, BateACada1500ms) {
 TEST(RelogioVoz, BatidasAtrasadasNaoSaoRepostas) {
     RelogioFalso r;
     r.sonosRestantes = 3;
-    std::vector<voz::Relogio::Instante> ticks;
+    std::vector<Relogio::Instante> ticks;
     voz::rodarRelogio(r, voz::periodoRelogio, [&] {
         ticks.push_back(r.t);
         if (ticks.size() == 1) r.t += 5s;  // the first tick stalls for five seconds
@@ -50,13 +52,15 @@ TEST(RelogioVoz, BatidasAtrasadasNaoSaoRepostas) {
 }
 
 TEST(RelogioVoz, EnviaOTextoDoTickEParaAoPedido) {
-    voz::RelogioReal real;
+    RelogioReal real;
     std::mutex m;
     std::vector<std::string> enviados;
     {
-        auto tarefa = voz::iniciarRelogioVoz(real, [&](std::string s) {
-            std::lock_guard l(m);
-            enviados.push_back(std::move(s));
+        std::jthread tarefa([&](std::stop_token parar) {
+            voz::rodarRelogioVoz(real, [&](std::string s) {
+                std::lock_guard l(m);
+                enviados.push_back(std::move(s));
+            }, parar);
         });
         // Destroying the task asks it to stop; it must not wait out its sleep.
     }

@@ -5,9 +5,10 @@
 #include <thread>
 
 #include "apoio/servidor_loopback.hpp"
-#include "main/ponte.hpp"
+#include "base/ponte.hpp"
 #include "plataforma/teste/host_falso.hpp"
 #include "voz/retransmissao.hpp"
+#include "apoio/transporte.hpp"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct RetransmissaoTeste : ::testing::Test {
         });
         s.iniciar();
         r.servico = s.base();
+        r.transporte = &transporteReal();
     }
 
     std::string chamar(const std::string& acao, const voz::Campos& campos = {}) {
@@ -97,6 +99,7 @@ TEST(RetransmissaoSemServidor, FalhaDeTransporteNaoTemStatus) {
     s.iniciar();
     voz::Retransmissao r;
     r.servico = s.base();
+    r.transporte = &transporteReal();
     s.parar();  // nothing listens on the port any more
     EXPECT_EQ(json::escrever(json::Valor(voz::chamarVoz(r, "estado", {}))), R"({"ok":false})");
 }
@@ -110,6 +113,7 @@ TEST(RetransmissaoLenta, ServicoQueNaoRespondeDentroDoLimiteDaFalhaSemStatus) {
     s.iniciar();
     voz::Retransmissao r;
     r.servico = s.base();
+    r.transporte = &transporteReal();
     r.limite = std::chrono::milliseconds(200);  // the real limit is 10 s; the rule is the same
     EXPECT_EQ(json::escrever(json::Valor(voz::chamarVoz(r, "estado", {{"desde", "0"}}))), R"({"ok":false})");
 }
@@ -122,7 +126,10 @@ struct VozChamarTeste : RetransmissaoTeste {
 
     void SetUp() override {
         RetransmissaoTeste::SetUp();
-        r.lancar = [this](std::function<void()> f) { tarefas.emplace_back(std::move(f)); };
+        r.lancar = [this](Tarefas::Trabalho f) {
+            tarefas.emplace_back([f] { f({}); });
+            return true;
+        };
         p.registrar("vozChamar", [this](std::string acao, voz::Campos campos) {
             voz::vozChamar(r, [this](std::string s) { p.chamarPagina(std::move(s)); }, std::move(acao),
                            std::move(campos));

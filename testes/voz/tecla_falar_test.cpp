@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "config/ligacoes.hpp"
-#include "main/estado.hpp"
+#include "base/estado.hpp"
 #include "plataforma/teste/teclado_falso.hpp"
 #include "voz/ligacoes_voz.hpp"
 #include "voz/tecla_falar.hpp"

@@ -5,11 +5,11 @@
 
 #include "comum/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
-#include "voz/servidor_ui.hpp"
+#include "main/servidor_pagina.hpp"
 
 namespace {
 
-using servidor_ui::base64;
+using servidor_pagina::base64;
 
 TEST(Base64, VetoresPadrao) {
     const std::pair<std::string, std::string> casos[] = {
@@ -36,7 +36,7 @@ TEST(MontarHTML, TrocaCadaMarcadorEmTodasAsOcorrencias) {
     std::string modelo =
         "a{{FONTE_PS2P}}b{{FONTE_PS2P}}|{{FONTE_VT323}}|{{IMG_CAVALEIRO}}{{IMG_MAGA}}|"
         "{{IMG_ARQUEIRA}}|{{IMG_ORC}}|{{IMG_ANAO}}|{{IMG_SLIME}}|{{IMG_SLIME}}|{{OUTRO}}";
-    EXPECT_EQ(servidor_ui::montarHTML(modelo, ler),
+    EXPECT_EQ(servidor_pagina::montarHTML(modelo, ler),
               "adata:font/woff2;base64,cHMycA==bdata:font/woff2;base64,cHMycA==|"
               "data:font/woff2;base64,dnQ=|data:image/png;base64,Yw==data:image/png;base64,bQ==|"
               "data:image/png;base64,YXI=|data:image/png;base64,bw==|data:image/png;base64,YW4=|"
@@ -45,7 +45,7 @@ TEST(MontarHTML, TrocaCadaMarcadorEmTodasAsOcorrencias) {
 
 TEST(MontarHTML, ArquivoAusenteViraEnderecoVazio) {
     auto nada = [](std::string_view) -> std::optional<std::string_view> { return std::nullopt; };
-    EXPECT_EQ(servidor_ui::montarHTML("<img src=\"{{IMG_ORC}}\">", nada), "<img src=\"data:image/png;base64,\">");
+    EXPECT_EQ(servidor_pagina::montarHTML("<img src=\"{{IMG_ORC}}\">", nada), "<img src=\"data:image/png;base64,\">");
 }
 
 TEST(MontarHTML, PaginaEmbutidaSemMarcadores) {
@@ -98,14 +98,20 @@ TEST(ArquivosEmbutidos, FontesESprites) {
 struct ServidorUI : ::testing::Test {
     static std::string endereco;
     static int porta;
+    static inline ServidorPagina* servidor = nullptr;
     static void SetUpTestSuite() {
-        auto r = servirUI();
+        servidor = new ServidorPagina;
+        auto r = servidor->iniciar();
         ASSERT_TRUE(r.ok()) << r.erro().texto();
         endereco = *r;
         const std::string prefixo = "http://127.0.0.1:";
         ASSERT_EQ(endereco.substr(0, prefixo.size()), prefixo);
         ASSERT_EQ(endereco.back(), '/');
         porta = std::stoi(endereco.substr(prefixo.size()));
+    }
+    static void TearDownTestSuite() {
+        delete servidor;
+        servidor = nullptr;
     }
 };
 std::string ServidorUI::endereco;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 class FilaDespertar {
 public:
@@ -15,10 +16,10 @@ public:
         cv_.notify_all();
     }
 
-    // Waits for a signal or the timeout; true when a signal was taken.
-    bool esperar(std::chrono::steady_clock::duration limite) {
+    // Waits for a signal, the timeout or a stop request; true when a signal was taken.
+    bool esperar(std::chrono::steady_clock::duration limite, std::stop_token parar = {}) {
         std::unique_lock l(m_);
-        bool veio = cv_.wait_for(l, limite, [&] { return pendente_; });
+        bool veio = cv_.wait_for(l, parar, limite, [&] { return pendente_; });
         pendente_ = false;
         return veio;
     }
@@ -33,6 +34,6 @@ public:
 
 private:
     std::mutex m_;
-    std::condition_variable cv_;
+    std::condition_variable_any cv_;
     bool pendente_ = false;
 };

@@ -2,13 +2,14 @@
 // The page as the web view loads it: assembled once from the embedded files
 // and served from a loopback HTTP server on a port the system picks.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "comum/resultado.hpp"
 
-namespace servidor_ui {
+namespace servidor_pagina {
 
 // Reads one embedded file by its name relative to ui/.
 using LeitorArquivo = std::function<std::optional<std::string_view>(std::string_view)>;
@@ -21,11 +22,25 @@ std::string base64(std::string_view dados);
 // the page still loads, only without that font or sprite.
 std::string montarHTML(std::string modelo, const LeitorArquivo& ler);
 
-}  // namespace servidor_ui
+}  // namespace servidor_pagina
 
 // The embedded "index.html" with every placeholder replaced. Never fails.
 std::string montarHTML();
 
-// Starts the page server for the life of the process and gives the page's
-// address ("http://127.0.0.1:PORT/"), or an error when it cannot listen.
-Resultado<std::string> servirUI();
+// The loopback server the web view loads the page from. It answers on its
+// own thread until the object is destroyed, which stops and joins it.
+class ServidorPagina {
+public:
+    ServidorPagina();
+    ~ServidorPagina();
+    ServidorPagina(const ServidorPagina&) = delete;
+    ServidorPagina& operator=(const ServidorPagina&) = delete;
+
+    // Listens on 127.0.0.1, on a port the system picks, and gives the page's
+    // address ("http://127.0.0.1:PORT/"), or an error when it cannot listen.
+    Resultado<std::string> iniciar();
+
+private:
+    struct Interno;
+    std::unique_ptr<Interno> interno_;
+};

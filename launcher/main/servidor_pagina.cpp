@@ -1,4 +1,4 @@
-#include "voz/servidor_ui.hpp"
+#include "main/servidor_pagina.hpp"
 
 #include <httplib.h>
 
@@ -8,7 +8,7 @@
 #include "comum/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 
-namespace servidor_ui {
+namespace servidor_pagina {
 
 std::string base64(std::string_view dados) {
     static constexpr char alfabeto[] =
@@ -75,11 +75,11 @@ std::string montarHTML(std::string modelo, const LeitorArquivo& ler) {
     return modelo;
 }
 
-}  // namespace servidor_ui
+}  // namespace servidor_pagina
 
 std::string montarHTML() {
     std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
-    return adaptarTextosPagina(servidor_ui::montarHTML(std::move(modelo), arquivoUI));
+    return adaptarTextosPagina(servidor_pagina::montarHTML(std::move(modelo), arquivoUI));
 }
 
 namespace {
@@ -104,21 +104,34 @@ void responder(const std::string& pagina, const std::string& voz, const httplib:
 
 }  // namespace
 
-Resultado<std::string> servirUI() {
-    // Lives as long as the process: the web view may reload the page at any time.
-    auto* servidor = new httplib::Server();
-    int porta = servidor->bind_to_any_port("127.0.0.1");
-    if (porta <= 0) {
-        delete servidor;
-        return errSimples("Não consegui abrir o servidor da página em 127.0.0.1.");
-    }
+struct ServidorPagina::Interno {
+    httplib::Server servidor;
+    std::thread thread;
+};
+
+ServidorPagina::ServidorPagina() : interno_(std::make_unique<Interno>()) {}
+
+ServidorPagina::~ServidorPagina() {
+    if (!interno_->thread.joinable()) return;
+    interno_->servidor.stop();
+    interno_->thread.join();
+}
+
+Resultado<std::string> ServidorPagina::iniciar() {
+    if (interno_->thread.joinable()) return errSimples("O servidor da página já está aberto.");
+    auto& servidor = interno_->servidor;
+    int porta = servidor.bind_to_any_port("127.0.0.1");
+    if (porta <= 0) return errSimples("Não consegui abrir o servidor da página em 127.0.0.1.");
     auto pagina = std::make_shared<const std::string>(montarHTML());
     auto voz = std::make_shared<const std::string>(
         adaptarTextosPagina(std::string(arquivoUI("voz.js").value_or(std::string_view{}))));
-    servidor->set_pre_routing_handler([pagina, voz](const httplib::Request& req, httplib::Response& res) {
+    servidor.set_pre_routing_handler([pagina, voz](const httplib::Request& req, httplib::Response& res) {
         responder(*pagina, *voz, req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
-    std::thread([servidor] { servidor->listen_after_bind(); }).detach();
+    interno_->thread = std::thread([&servidor] { servidor.listen_after_bind(); });
+    // A stop asked for before the loop runs would be lost, so the server is
+    // known to be running before anyone can ask.
+    while (!servidor.is_running()) std::this_thread::yield();
     return "http://127.0.0.1:" + std::to_string(porta) + "/";
 }

@@ -7,10 +7,8 @@
 #include <mutex>
 #include <optional>
 
-#include "comum/fila_despertar.hpp"
+#include "base/fila_despertar.hpp"
 #include "config/config.hpp"
-#include "voz/guarda.hpp"
-#include "voz/tecla_falar.hpp"
 
 struct Estado {
     Config configAtual;               // guarded by travaConfig after start-up
@@ -19,9 +17,6 @@ struct Estado {
     std::atomic<int> janelaEscondida{0};
     std::atomic<int> patchRodando{0};
     FilaDespertar filaDespertar;
-    TeclaFalar teclaFalar;            // push-to-talk key and its two flags (atomics)
-    // Closed at shutdown: voice relay tasks still running then touch nothing.
-    std::shared_ptr<voz::Guarda> guardaVoz = std::make_shared<voz::Guarda>();
     // Farm row id -> farming, as the last good notice poll saw it; none after
     // start, login and forgetting the account. Guarded by travaConfig.
     std::optional<std::map<int64_t, bool>> fazendaAnterior;
