@@ -3,7 +3,7 @@
 #include <httplib.h>
 
 #include "servico/contas.hpp"
-#include "servico/formulario.hpp"
+#include "comum/formulario.hpp"
 #include "servico/jogo.hpp"
 #include "servico/voz.hpp"
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "comum/base64.hpp"
+
 namespace cripto {
 namespace {
 
@@ -48,14 +50,6 @@ std::string hex(std::string_view bytes) {
         s += digitos[c >> 4];
         s += digitos[c & 15];
     }
-    return s;
-}
-
-std::string base64(std::string_view bytes) {
-    std::string s(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(s.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
-    s.resize(size_t(n));
     return s;
 }
 
@@ -114,7 +108,7 @@ Resultado<std::string> assinarArquivo(const std::filesystem::path& chavePem,
                        reinterpret_cast<const unsigned char*>(dados->data()), dados->size()) != 1)
         return Erro::simples("a assinatura Ed25519 falhou");
     assinatura.resize(n);
-    return base64(assinatura);
+    return base64::codificar(assinatura);
 }
 
 Resultado<std::string> gerarChaveAssinatura(const std::filesystem::path& chavePem) {
@@ -136,7 +130,7 @@ Resultado<std::string> gerarChaveAssinatura(const std::filesystem::path& chavePe
     if (EVP_PKEY_get_raw_public_key(chave.get(), reinterpret_cast<unsigned char*>(publica.data()), &n) != 1)
         return Erro::simples("não consegui ler a chave pública");
     publica.resize(n);
-    return base64(publica);
+    return base64::codificar(publica);
 }
 
 }  // namespace cripto

@@ -13,7 +13,6 @@ namespace cripto {
 Resultado<std::string> aleatorio(size_t n);
 
 std::string hex(std::string_view bytes);
-std::string base64(std::string_view bytes);
 
 // SHA-256 of a text, as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view dados);

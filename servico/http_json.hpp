@@ -6,7 +6,7 @@
 #include <string>
 
 #include "comum/json.hpp"
-#include "servico/formulario.hpp"
+#include "comum/formulario.hpp"
 #include "servico/respostas.hpp"
 
 template <class T>

@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "servico/cripto.hpp"
 
 namespace fs = std::filesystem;

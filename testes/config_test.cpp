@@ -6,7 +6,7 @@
 #include "config/config.hpp"
 #include "config/ligacoes.hpp"
 #include "base/estado.hpp"
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/textos.hpp"
 #include "plataforma/teste/sistema_falso.hpp"
 

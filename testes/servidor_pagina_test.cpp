@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "comum/textos_pagina.hpp"
+#include "main/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 #include "main/servidor_pagina.hpp"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "atualizador/baixar.hpp"
-#include "plataforma/arquivos.hpp"
+#include "comum/base64.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/textos.hpp"
 
 using namespace std::chrono_literals;
@@ -44,18 +45,6 @@ std::filesystem::path comSufixo(std::filesystem::path p, const char* sufixo) {
     return p;
 }
 
-Resultado<std::string> base64(const std::string& texto) {
-    if (texto.size() % 4 != 0) return Erro::simples("base64 inválido");
-    std::string saida(texto.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(saida.data()),
-                            reinterpret_cast<const unsigned char*>(texto.data()), int(texto.size()));
-    if (n < 0) return Erro::simples("base64 inválido");
-    size_t preenchimento = 0;
-    for (size_t i = texto.size(); i > 0 && texto[i - 1] == '=' && preenchimento < 2; --i) ++preenchimento;
-    saida.resize(size_t(n) - preenchimento);
-    return saida;
-}
-
 }  // namespace
 
 bool versaoMaior(const std::string& a, const std::string& b) {
@@ -71,9 +60,9 @@ bool versaoMaior(const std::string& a, const std::string& b) {
 Status verificarAssinatura(const std::string& chaveBase64, const std::string& assinaturaBase64,
                            const std::filesystem::path& arquivo) {
     if (assinaturaBase64.empty()) return Erro::simples("o launcher novo não veio assinado");
-    auto chave = base64(chaveBase64);
+    auto chave = base64::decodificar(chaveBase64);
     if (!chave || chave->size() != 32) return Erro::simples("a chave pública deste launcher é inválida");
-    auto assinatura = base64(assinaturaBase64);
+    auto assinatura = base64::decodificar(assinaturaBase64);
     if (!assinatura || assinatura->size() != 64) return Erro::simples("a assinatura do launcher novo é inválida");
     auto dados = arquivos::lerTudo(arquivo);
     if (!dados) return dados.erro();

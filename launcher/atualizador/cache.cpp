@@ -1,6 +1,6 @@
 #include "atualizador/cache.hpp"
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 
 CacheHash carregarCache(const std::filesystem::path& dados) {
     CacheHash cache;

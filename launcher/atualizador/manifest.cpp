@@ -1,32 +1,7 @@
 #include "atualizador/manifest.hpp"
 
-namespace {
-
-bool ficaComoEsta(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '-': case '_': case '.': case '~':
-        case '$': case '&': case '+': case ':': case '=': case '@':
-            return true;
-        default:
-            return false;
-    }
-}
-
-void escaparSegmento(std::string& saida, std::string_view segmento) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : segmento) {
-        if (ficaComoEsta(c)) {
-            saida += char(c);
-        } else {
-            saida += '%';
-            saida += hex[c >> 4];
-            saida += hex[c & 0xF];
-        }
-    }
-}
-
-}  // namespace
+#include "comum/formulario.hpp"
+#include "comum/leitura_limitada.hpp"
 
 Status pedir(const ClientePatch& cliente, const std::string& endereco, CorpoPatch& corpo) {
     std::optional<Erro> falha;
@@ -54,23 +29,17 @@ Status pedir(const ClientePatch& cliente, const std::string& endereco, CorpoPatc
 }
 
 Resultado<manifest> baixarManifest(const ClientePatch& cliente) {
-    std::string texto;
-    bool cheio = false;
+    // Bytes past the limit are never read: the document ends there.
+    http::LeituraLimitada leitura{size_t(limiteManifest)};
     CorpoPatch corpo;
     corpo.receber = [&](std::string_view pedaco) -> Status {
-        size_t cabe = size_t(limiteManifest) - texto.size();
-        texto.append(pedaco.substr(0, cabe));
-        if (pedaco.size() > cabe) {
-            // Bytes past the limit are never read: the document ends here.
-            cheio = true;
-            return Erro::simples("limite do manifest");
-        }
+        if (!leitura.receber(pedaco)) return Erro::simples("limite do manifest");
         return {};
     };
     std::string endereco = cliente.base + "/patch/manifest.json?t=" + std::to_string(cliente.segundosUnix());
-    if (auto st = pedir(cliente, endereco, corpo); !st && !cheio) return st.erro();
+    if (auto st = pedir(cliente, endereco, corpo); !st && !leitura.cortado()) return st.erro();
     manifest m;
-    if (auto st = json::lerPrimeiro(texto, m); !st) return st.erro();
+    if (auto st = json::lerPrimeiro(leitura.texto(), m); !st) return st.erro();
     return m;
 }
 

@@ -1,6 +1,6 @@
 #include "config/config.hpp"
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/sistema.hpp"
 
 namespace fs = std::filesystem;
@@ -11,6 +11,8 @@ fs::path pastaDados(Sistema& sistema) {
     fs::path p = base / "Quorvintel";
     std::error_code ec;
     fs::create_directories(p, ec);
+    // The account key and the settings live here: for the player's eyes only.
+    fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
     return p;
 }
 

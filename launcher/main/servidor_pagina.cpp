@@ -5,36 +5,13 @@
 #include <array>
 #include <thread>
 
-#include "comum/textos_pagina.hpp"
+#include "comum/base64.hpp"
+#include "main/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 
 namespace servidor_pagina {
 
-std::string base64(std::string_view dados) {
-    static constexpr char alfabeto[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string saida;
-    saida.reserve((dados.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= dados.size(); i += 3) {
-        uint32_t n = (uint32_t(uint8_t(dados[i])) << 16) | (uint32_t(uint8_t(dados[i + 1])) << 8) |
-                     uint32_t(uint8_t(dados[i + 2]));
-        saida += alfabeto[(n >> 18) & 63];
-        saida += alfabeto[(n >> 12) & 63];
-        saida += alfabeto[(n >> 6) & 63];
-        saida += alfabeto[n & 63];
-    }
-    size_t resto = dados.size() - i;
-    if (resto > 0) {
-        uint32_t n = uint32_t(uint8_t(dados[i])) << 16;
-        if (resto == 2) n |= uint32_t(uint8_t(dados[i + 1])) << 8;
-        saida += alfabeto[(n >> 18) & 63];
-        saida += alfabeto[(n >> 12) & 63];
-        saida += resto == 2 ? alfabeto[(n >> 6) & 63] : '=';
-        saida += '=';
-    }
-    return saida;
-}
+std::string base64(std::string_view dados) { return base64::codificar(dados); }
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/estado.hpp"
 #include "plataforma/cofre.hpp"
-#include "sessao/base64.hpp"
+#include "comum/base64.hpp"
 
 namespace sessao {
 

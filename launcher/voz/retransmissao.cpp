@@ -1,27 +1,13 @@
 #include "voz/retransmissao.hpp"
 
-#include "comum/http.hpp"
 #include "base/chamadas_pagina.hpp"
+#include "comum/formulario.hpp"
+#include "comum/http.hpp"
+#include "comum/leitura_limitada.hpp"
 
 namespace voz {
 
 namespace {
-
-void codificarForm(std::string& saida, const std::string& texto) {
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : texto) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            saida += char(c);
-        } else if (c == ' ') {
-            saida += '+';
-        } else {
-            saida += '%';
-            saida += hex[c >> 4];
-            saida += hex[c & 15];
-        }
-    }
-}
 
 json::Objeto falha() { return {{"ok", false}}; }
 
@@ -29,12 +15,7 @@ json::Objeto falha() { return {{"ok", false}}; }
 
 std::string formulario(const Campos& campos) {
     std::string s;
-    for (const auto& [nome, valor] : campos) {
-        if (!s.empty()) s += '&';
-        codificarForm(s, nome);
-        s += '=';
-        codificarForm(s, valor);
-    }
+    for (const auto& [nome, valor] : campos) acrescentarCampo(s, nome, valor);
     return s;
 }
 
@@ -52,21 +33,15 @@ json::Objeto chamarVoz(const Retransmissao& r, const std::string& acao, const Ca
     // Only the first `limiteCorpo` bytes are ever looked at; the exchange
     // stops there rather than failing, and whatever JSON value ends inside
     // them still counts.
-    std::string corpo;
-    bool cortado = false;
-    p.aoReceber = [&](std::string_view pedaco) {
-        size_t cabe = r.limiteCorpo - corpo.size();
-        corpo.append(pedaco.substr(0, cabe));
-        if (pedaco.size() > cabe) cortado = true;
-        return !cortado;
-    };
+    http::LeituraLimitada leitura(r.limiteCorpo);
+    p.aoReceber = [&leitura](std::string_view pedaco) { return leitura.receber(pedaco); };
 
     if (!r.transporte) return falha();
     auto resposta = r.transporte->enviar(p);
     if (!resposta) return falha();
 
     json::Objeto saida = falha();
-    if (auto v = json::analisarPrimeiro(corpo); v && v->ehObjeto()) saida = std::move(v->objeto());
+    if (auto v = json::analisarPrimeiro(leitura.texto()); v && v->ehObjeto()) saida = std::move(v->objeto());
     saida["status"] = json::Valor(static_cast<long long>(resposta->status));
     return saida;
 }

@@ -1,4 +1,4 @@
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+
+#include "plataforma/posix/escrita.hpp"
 
 namespace arquivos {
 
@@ -17,33 +19,44 @@ std::string textoDoSistema(int codigo) {
     return c ? ::strerror_l(codigo, c) : std::strerror(codigo);
 }
 
+int escreverTudo(int fd, std::string_view dados) {
+    while (!dados.empty()) {
+        ssize_t n = ::write(fd, dados.data(), dados.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        dados.remove_prefix(size_t(n));
+    }
+    return 0;
+}
+
 namespace {
+
 Erro erroDoSistema(const char* operacao, const std::filesystem::path& p, int codigo) {
     return Erro::simples(std::string(operacao) + " " + p.string() + ": " + textoDoSistema(codigo));
 }
+
+// Opens with `criacao` (O_TRUNC, or O_EXCL | O_NOFOLLOW), writes, flushes, closes.
+Status gravarNovo(const std::filesystem::path& caminho, std::string_view dados, int criacao, unsigned modo) {
+    int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | criacao, mode_t(modo));
+    if (fd < 0) return erroDoSistema("open", caminho, errno);
+    const char* operacao = "write";
+    int e = escreverTudo(fd, dados);
+    if (e == 0 && ::fsync(fd) != 0) {
+        operacao = "sync";
+        e = errno;
+    }
+    if (::close(fd) != 0 && e == 0) {
+        operacao = "close";
+        e = errno;
+    }
+    if (e != 0) return erroDoSistema(operacao, caminho, e);
+    return {};
+}
+
 }  // namespace
 
 Status gravarSincronizado(const std::filesystem::path& caminho, std::string_view dados) {
-    int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return erroDoSistema("open", caminho, errno);
-    size_t feito = 0;
-    while (feito < dados.size()) {
-        ssize_t n = ::write(fd, dados.data() + feito, dados.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            return erroDoSistema("write", caminho, e);
-        }
-        feito += size_t(n);
-    }
-    if (::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        return erroDoSistema("sync", caminho, e);
-    }
-    if (::close(fd) != 0) return erroDoSistema("close", caminho, errno);
-    return {};
+    return gravarNovo(caminho, dados, O_TRUNC, 0644);
 }
 
 Status renomearSobre(const std::filesystem::path& origem, const std::filesystem::path& destino) {
@@ -72,11 +85,18 @@ Resultado<std::string> lerTudo(const std::filesystem::path& caminho) {
     return s;
 }
 
-Status gravarAtomico(const std::filesystem::path& destino, std::string_view dados) {
+Status gravarAtomico(const std::filesystem::path& destino, std::string_view dados, const OpcoesGravacao& opcoes) {
     auto temporario = destino;
-    temporario += ".novo";
-    if (auto st = gravarSincronizado(temporario, dados); !st) return st;
-    return renomearSobre(temporario, destino);
+    temporario += opcoes.sufixo;
+    int criacao = O_TRUNC;
+    if (opcoes.semSeguirLinks) {
+        if (::unlink(temporario.c_str()) != 0 && errno != ENOENT) return erroDoSistema("remove", temporario, errno);
+        criacao = O_EXCL | O_NOFOLLOW;
+    }
+    Status st = gravarNovo(temporario, dados, criacao, opcoes.modo);
+    if (st) st = renomearSobre(temporario, destino);
+    if (!st && opcoes.removerTemporario) ::unlink(temporario.c_str());
+    return st;
 }
 
 }  // namespace arquivos

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comum/arquivos.hpp"
+
 namespace fs = std::filesystem;
 
 namespace autostart {
@@ -16,33 +18,6 @@ namespace {
 constexpr const char* nomeEntrada = "QuorvintelLauncher.desktop";
 
 Erro erroDoSistema(int codigo) { return Erro::simples(std::strerror(codigo)); }
-
-Status gravar(const fs::path& destino, const std::string& dados) {
-    fs::path temp = destino;
-    temp += ".novo";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return erroDoSistema(errno);
-    size_t feito = 0;
-    while (feito < dados.size()) {
-        ssize_t n = ::write(fd, dados.data() + feito, dados.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return erroDoSistema(e);
-        }
-        feito += size_t(n);
-    }
-    int e = ::fsync(fd) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && e == 0) e = errno;
-    if (e == 0 && std::rename(temp.c_str(), destino.c_str()) != 0) e = errno;
-    if (e != 0) {
-        ::unlink(temp.c_str());
-        return erroDoSistema(e);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -90,7 +65,8 @@ Status definir(const fs::path& pastaConfig, const Resultado<fs::path>& executave
         "Exec=" + linhaExec(*executavel) + "\n"
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n";
-    return gravar(entrada, texto);
+    // Other programs read the entry: it stays readable by all.
+    return arquivos::gravarAtomico(entrada, texto, {.modo = 0644});
 }
 
 }  // namespace autostart

@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
+#include "plataforma/posix/escrita.hpp"
 
 namespace disco {
 
@@ -27,12 +28,7 @@ public:
     ~GravacaoPosix() override { fechar(); }
 
     Status gravar(std::string_view dados) override {
-        while (!dados.empty()) {
-            ssize_t n = ::write(fd_, dados.data(), dados.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return erroDe("write", p_, errno);
-            dados.remove_prefix(size_t(n));
-        }
+        if (int e = arquivos::escreverTudo(fd_, dados); e != 0) return erroDe("write", p_, e);
         return {};
     }
     Status sincronizar() override {

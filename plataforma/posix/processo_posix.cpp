@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pasta_temporaria.hpp"
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/autostart.hpp"
 
 namespace fs = std::filesystem;

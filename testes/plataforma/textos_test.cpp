@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "comum/textos_pagina.hpp"
+#include "main/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/textos.hpp"
 
 namespace {

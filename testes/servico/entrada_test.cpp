@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "servico/comandos.hpp"
-#include "servico/formulario.hpp"
+#include "comum/formulario.hpp"
 #include "servico_fixture.hpp"
 
 namespace {

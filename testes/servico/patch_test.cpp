@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "servico/cripto.hpp"
 #include "servico/patch.hpp"
 #include "servico_fixture.hpp"

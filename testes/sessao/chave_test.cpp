@@ -2,7 +2,7 @@
 
 #include "base/estado.hpp"
 #include "plataforma/teste/cofre_falso.hpp"
-#include "sessao/base64.hpp"
+#include "comum/base64.hpp"
 #include "sessao/chave.hpp"
 
 namespace {

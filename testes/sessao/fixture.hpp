@@ -9,7 +9,7 @@
 
 #include "base/estado.hpp"
 #include "base/ponte.hpp"
-#include "plataforma/arquivos.hpp"
+#include "comum/arquivos.hpp"
 #include "plataforma/teste/cofre_falso.hpp"
 #include "plataforma/teste/host_falso.hpp"
 #include "servidor_api.hpp"

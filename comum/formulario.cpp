@@ -1,6 +1,36 @@
-#include "servico/formulario.hpp"
+#include "comum/formulario.hpp"
 
 namespace {
+
+constexpr char hex[] = "0123456789ABCDEF";
+
+bool livre(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+}
+
+bool livreNoSegmento(unsigned char c) {
+    switch (c) {
+        case '$': case '&': case '+': case ':': case '=': case '@':
+            return true;
+        default:
+            return livre(c);
+    }
+}
+
+void escapar(std::string& saida, unsigned char c) {
+    saida += '%';
+    saida += hex[c >> 4];
+    saida += hex[c & 15];
+}
+
+void codificarParte(std::string& saida, std::string_view texto) {
+    for (unsigned char c : texto) {
+        if (livre(c)) saida += char(c);
+        else if (c == ' ') saida += '+';
+        else escapar(saida, c);
+    }
+}
 
 int valorHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -54,4 +84,18 @@ Resultado<Campos> lerFormulario(std::string_view texto) {
 std::string_view consultaDe(std::string_view alvo) {
     size_t q = alvo.find('?');
     return q == std::string_view::npos ? std::string_view() : alvo.substr(q + 1);
+}
+
+void acrescentarCampo(std::string& saida, std::string_view nome, std::string_view valor) {
+    if (!saida.empty()) saida += '&';
+    codificarParte(saida, nome);
+    saida += '=';
+    codificarParte(saida, valor);
+}
+
+void escaparSegmento(std::string& saida, std::string_view segmento) {
+    for (unsigned char c : segmento) {
+        if (livreNoSegmento(c)) saida += char(c);
+        else escapar(saida, c);
+    }
 }

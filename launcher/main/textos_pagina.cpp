@@ -1,4 +1,4 @@
-#include "comum/textos_pagina.hpp"
+#include "main/textos_pagina.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "sessao/base64.hpp"
+#include "comum/base64.hpp"
 
 #include <algorithm>
 #include <cstdint>
