@@ -204,8 +204,9 @@ def patch(amb):
     verificar(botao_jogar(launcher)["ativo"], "play button not ready")
     amb.capturar("2-atualizado", launcher)
     f = fases()
-    verificar(f[:len(arquivos)] == ["verificando"] * len(arquivos) and "baixando" in f and f[-1] == "pronto",
-              f"patch phases {f}")
+    # Verification first (its events may be merged), then downloads, then done.
+    primeiro = f.index("baixando") if "baixando" in f else 0
+    verificar(primeiro > 0 and set(f[:primeiro]) == {"verificando"} and f[-1] == "pronto", f"patch phases {f}")
     conferir_jogo(pasta, arquivos)
     verificar(amb.ler_json("launcher.json")["pasta"] == pasta, "the chosen folder was not saved")
     cache = conferir_cache(amb, pasta, arquivos)
