@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
     ConfigServidor config;
     config.dados = dados;
     config.contas.iteracoes = 1000;  // hundreds of set-up logins; the hash cost is not what is measured
-    config.threads = 64;
+    // Every simulated player connects from 127.0.0.1 here.
+    config.recepcao.conexoesPorEndereco = 100'000;
     auto servidor = ServidorServico::criar(config);
     if (!servidor) {
         std::fprintf(stderr, "%s\n", servidor.erro().texto().c_str());

@@ -44,6 +44,10 @@ struct Pedido {
     // Zero means none.
     std::chrono::milliseconds limite{0};
 
+    // A transfer that moves no byte at all for this long fails (a stalled
+    // server that keeps the connection open). Zero means no such limit.
+    std::chrono::seconds limiteSemDados{0};
+
     // When collecting the body: a body longer than this fails with an error
     // as soon as it runs past it. Negative means no cap.
     int64_t maxCorpo = -1;

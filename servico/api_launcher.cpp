@@ -26,7 +26,7 @@ void login(const httplib::Request& req, httplib::Response& res, Contas& contas) 
         return responderErro(res, 400, "Informe a conta e a senha.");
     if (nome->second.size() > 64 || senha->second.size() > 1024)
         return responderErro(res, 400, "Conta ou senha longa demais.");
-    auto r = contas.entrar(nome->second, senha->second);
+    auto r = contas.entrar(nome->second, senha->second, req.remote_addr);
     if (!r) return falhaInterna(res, r.erro());
     switch (r->tipo) {
     case ResultadoLogin::Tipo::aceito:
@@ -36,6 +36,11 @@ void login(const httplib::Request& req, httplib::Response& res, Contas& contas) 
     case ResultadoLogin::Tipo::bloqueado:
         return responderJson(res, 429,
                              RespostaLogin{false, "Muitas tentativas erradas. Espere alguns minutos e tente de novo.",
+                                           "", ""});
+    case ResultadoLogin::Tipo::ocupado:
+        res.set_header("Retry-After", "2");
+        return responderJson(res, 503,
+                             RespostaLogin{false, "Servidor ocupado com outros logins. Tente de novo em instantes.",
                                            "", ""});
     }
 }

@@ -1,5 +1,11 @@
 #include "servico/banco.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 Erro erroSqlite(sqlite3* db) { return Erro::simples(std::string("banco de dados: ") + sqlite3_errmsg(db)); }
@@ -18,6 +24,11 @@ CREATE TABLE IF NOT EXISTS chaves(
   criada_em INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS tentativas(
   nome TEXT PRIMARY KEY,
+  falhas INTEGER NOT NULL,
+  ultima_falha INTEGER NOT NULL,
+  bloqueada_ate INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS tentativas_endereco(
+  endereco TEXT PRIMARY KEY,
   falhas INTEGER NOT NULL,
   ultima_falha INTEGER NOT NULL,
   bloqueada_ate INTEGER NOT NULL);
@@ -130,6 +141,13 @@ Status Comando::status() const {
 }
 
 Resultado<std::unique_ptr<Banco>> Banco::abrir(const std::filesystem::path& arquivo) {
+    // Created here first, owner-only, so SQLite (which gives its journal
+    // files the database's mode) never makes a readable one. An existing
+    // file keeps the mode its owner gave it.
+    int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Erro::simples("banco de dados: não consegui abrir " + arquivo.string() + ": " + std::strerror(errno));
+    ::close(fd);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(arquivo.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

@@ -12,6 +12,7 @@
 
 #include "servico/cripto.hpp"
 #include "servico/http_json.hpp"
+#include "servico/pasta_dados.hpp"
 #include "servico/patch.hpp"
 #include "servico/servidor.hpp"
 
@@ -22,11 +23,16 @@ namespace {
 constexpr const char* uso = R"(uso: quorvintel-servico [--dados PASTA] COMANDO ...
 
   servir [--endereco HOST:PORTA] [--cert CERT.pem --key CHAVE.pem] [--threads N]
+         [--conexoes-por-endereco N]
       Serve o patch, o status e as APIs. HTTP simples só em endereço de loopback;
-      com --cert e --key, HTTPS. Padrão: 127.0.0.1:8080.
+      com --cert e --key, HTTPS. Padrão: 127.0.0.1:8080. --threads é o máximo de
+      threads que atendem pedidos (padrão 64); cada endereço de cliente mantém
+      no máximo N conexões abertas (padrão 32).
   publicar PASTA-DO-JOGO [--rotulo TEXTO] [--launcher ARQUIVO --versao X.Y.Z] [--chave-assinatura CHAVE.pem]
+           [--manter N]
       Publica a pasta como o novo patch. O launcher é assinado com Ed25519 quando
       há chave (--chave-assinatura, ou PASTA-DE-DADOS/assinatura_launcher.pem).
+      Guarda as N publicações mais novas (padrão 3), para quem baixava de uma delas.
   gerar-chave-assinatura
       Cria PASTA-DE-DADOS/assinatura_launcher.pem e mostra a chave pública (base64).
   conta-criar NOME            (a senha vem da entrada padrão)
@@ -140,7 +146,13 @@ int servir(const fs::path& dados, const Linha& l, std::ostream& saida, std::ostr
         erros << t.erro().texto() << "\n";
         return 2;
     } else if (*t) {
-        c.threads = int(std::clamp<int64_t>(**t, 2, 512));
+        c.recepcao.trabalhadoresMaximos = int(std::clamp<int64_t>(**t, 2, 512));
+    }
+    if (auto n = numero(l, "conexoes-por-endereco"); !n || (*n && **n < 1)) {
+        erros << "--conexoes-por-endereco precisa de um número inteiro de 1 para cima\n";
+        return 2;
+    } else if (*n) {
+        c.recepcao.conexoesPorEndereco = int(std::min<int64_t>(**n, 100'000));
     }
     const bool https = c.certificado || c.chavePrivada;
     if (!https && !enderecoDeLoopback(host)) {
@@ -187,6 +199,12 @@ int publicarComando(const fs::path& dados, const Linha& l, std::ostream& saida, 
     if (l.opcao("versao") && !op.launcher) {
         erros << "--versao vale só com --launcher\n";
         return 2;
+    }
+    if (auto n = numero(l, "manter"); !n || (*n && **n < 1)) {
+        erros << "--manter precisa de um número inteiro de 1 para cima\n";
+        return 2;
+    } else if (*n) {
+        op.manter = int(std::min<int64_t>(**n, 1000));
     }
     if (auto v = l.opcao("chave-assinatura")) op.chaveAssinatura = fs::path(*v);
     else if (std::error_code ec; fs::exists(dados / "assinatura_launcher.pem", ec))
@@ -239,8 +257,8 @@ struct Regra {
 };
 
 const std::map<std::string, Regra> regras = {
-    {"servir", {0, {"endereco", "cert", "key", "threads"}}},
-    {"publicar", {1, {"rotulo", "launcher", "versao", "chave-assinatura"}}},
+    {"servir", {0, {"endereco", "cert", "key", "threads", "conexoes-por-endereco"}}},
+    {"publicar", {1, {"rotulo", "launcher", "versao", "chave-assinatura", "manter"}}},
     {"gerar-chave-assinatura", {0, {}}},
     {"conta-criar", {1, {}}},
     {"conta-senha", {1, {}}},
@@ -346,8 +364,10 @@ int admin(const std::string& comando, const fs::path& dados, const Linha& l, std
     if (comando == "servir") return servir(dados, l, saida, erros);
     if (comando == "publicar") return publicarComando(dados, l, saida, erros);
     if (comando == "gerar-chave-assinatura") {
-        std::error_code ec;
-        fs::create_directories(dados, ec);
+        if (auto s = criarPastaDados(dados); !s) {
+            erros << s.erro().texto() << "\n";
+            return 1;
+        }
         auto publica = cripto::gerarChaveAssinatura(dados / "assinatura_launcher.pem");
         if (!publica) {
             erros << publica.erro().texto() << "\n";

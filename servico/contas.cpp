@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "servico/cripto.hpp"
+#include "servico/endereco.hpp"
 
 namespace {
 
@@ -78,17 +79,21 @@ Resultado<int64_t> Contas::idDe(std::string_view nome) {
     return Erro::simples("conta não encontrada: " + std::string(nome));
 }
 
-Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view senha) {
-    const std::string chaveTentativa = minusculas(nome);
+Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view senha, std::string_view endereco) {
+    // The place in the hash pool comes first: when it is full the attempt is
+    // turned away before it is counted against the name or the address.
+    std::optional<PoolSenhas::Vaga> vaga = senhas_ ? senhas_->reservar() : std::nullopt;
+    if (senhas_ && !vaga) return ResultadoLogin{ResultadoLogin::Tipo::ocupado, {}, {}};
+    const std::string chaveNome = minusculas(nome);
+    const std::string chaveEndereco = endereco.empty() ? "" : chaveDeEndereco(endereco);
     int64_t agora = relogio_();
     std::optional<ContaDaChave> conta;
     Senha guardada;
     {
         auto trava = banco_.travar();
-        auto t = banco_.preparar("SELECT bloqueada_ate FROM tentativas WHERE nome = ?");
-        t.ligar(1, chaveTentativa);
-        if (t.proximaLinha() && t.inteiro(0) > agora) return ResultadoLogin{ResultadoLogin::Tipo::bloqueado, {}, {}};
-        if (auto s = t.status(); !s) return s.erro();
+        auto travado = bloqueado(chaveNome, chaveEndereco, agora);
+        if (!travado) return travado.erro();
+        if (*travado) return ResultadoLogin{ResultadoLogin::Tipo::bloqueado, {}, {}};
         auto c = banco_.preparar("SELECT id, nome, sal, hash, iteracoes FROM contas WHERE nome = ?");
         c.ligar(1, nome);
         if (c.proximaLinha()) {
@@ -96,26 +101,33 @@ Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view
             guardada = Senha{c.texto(2), c.texto(3), c.inteiro(4)};
         }
         if (auto s = c.status(); !s) return s.erro();
-        // The attempt counts as a failure before the password is checked, so
-        // parallel guesses cannot all slip past the lock while they hash; a
-        // success wipes the count again.
-        if (auto s = registrarFalha(chaveTentativa, agora); !s) return s.erro();
+        // The attempt counts against the name before the password is
+        // checked, so parallel guesses cannot all slip past its lock while
+        // they hash; a success wipes the name's count again. The address is
+        // charged only for real failures (many players may share it); the
+        // pool's bound limits how many guesses can be in flight meanwhile.
+        if (auto s = registrarFalhaDoNome(chaveNome, agora); !s) return s.erro();
     }
     // The slow hash runs outside the lock, and runs for unknown names too, so
     // the reply time does not tell which account names exist.
     if (!conta) guardada = Senha{std::string(tamanhoSal, '\0'), {}, regras_.iteracoes};
-    auto hash = cripto::pbkdf2(senha, guardada.sal, int(guardada.iteracoes));
+    auto hash = vaga ? vaga->pbkdf2(senha, guardada.sal, int(guardada.iteracoes))
+                     : cripto::pbkdf2(senha, guardada.sal, int(guardada.iteracoes));
     if (!hash) return hash.erro();
 
     auto trava = banco_.travar();
-    if (!conta || !cripto::iguaisEmTempoConstante(*hash, guardada.hash))
+    if (!conta || !cripto::iguaisEmTempoConstante(*hash, guardada.hash)) {
+        if (auto s = registrarFalhaDoEndereco(chaveEndereco, agora); !s) return s.erro();
         return ResultadoLogin{ResultadoLogin::Tipo::recusado, {}, {}};
+    }
     auto chave = cripto::aleatorio(bytesDaChave);
     if (!chave) return chave.erro();
     ResultadoLogin r{ResultadoLogin::Tipo::aceito, conta->nome, cripto::hex(*chave)};
+    // The address keeps its count: one good account must not let its owner
+    // guess at others from the same address without limit.
     Status s = banco_.transacao([&]() -> Status {
         auto limpa = banco_.preparar("DELETE FROM tentativas WHERE nome = ?");
-        limpa.ligar(1, chaveTentativa);
+        limpa.ligar(1, chaveNome);
         if (auto st = limpa.executar(); !st) return st;
         auto c = banco_.preparar("INSERT INTO chaves(hash, conta_id, criada_em) VALUES(?, ?, ?)");
         c.ligar(1, cripto::sha256Hex(r.chave)).ligar(2, conta->id).ligar(3, agora);
@@ -125,24 +137,56 @@ Resultado<ResultadoLogin> Contas::entrar(std::string_view nome, std::string_view
     return r;
 }
 
-Status Contas::registrarFalha(const std::string& chaveTentativa, int64_t agora) {
+Resultado<bool> Contas::bloqueado(const std::string& nome, const std::string& endereco, int64_t agora) {
+    auto t = banco_.preparar("SELECT bloqueada_ate FROM tentativas WHERE nome = ?");
+    t.ligar(1, nome);
+    if (t.proximaLinha() && t.inteiro(0) > agora) return true;
+    if (auto s = t.status(); !s) return s.erro();
+    if (endereco.empty()) return false;
+    auto e = banco_.preparar("SELECT bloqueada_ate FROM tentativas_endereco WHERE endereco = ?");
+    e.ligar(1, endereco);
+    if (e.proximaLinha() && e.inteiro(0) > agora) return true;
+    if (auto s = e.status(); !s) return s.erro();
+    return false;
+}
+
+Status Contas::registrarFalhaDoNome(const std::string& nome, int64_t agora) {
+    return registrarFalha(
+        "SELECT falhas, ultima_falha FROM tentativas WHERE nome = ?",
+        "INSERT INTO tentativas(nome, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(nome) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
+        "bloqueada_ate = excluded.bloqueada_ate",
+        nome, regras_.falhasAteBloquear, agora);
+}
+
+Status Contas::registrarFalhaDoEndereco(const std::string& endereco, int64_t agora) {
+    if (endereco.empty()) return {};
+    return registrarFalha(
+        "SELECT falhas, ultima_falha FROM tentativas_endereco WHERE endereco = ?",
+        "INSERT INTO tentativas_endereco(endereco, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
+        "ON CONFLICT(endereco) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
+        "bloqueada_ate = excluded.bloqueada_ate",
+        endereco, regras_.falhasPorEnderecoAteBloquear, agora);
+}
+
+// One more failure for a name or an address; from `limite` failures on, the
+// lock lasts the initial while, doubled for every further failure.
+Status Contas::registrarFalha(const char* sqlLer, const char* sqlGravar, const std::string& chave, int limite,
+                              int64_t agora) {
     int64_t falhas = 0;
-    auto t = banco_.preparar("SELECT falhas, ultima_falha FROM tentativas WHERE nome = ?");
-    t.ligar(1, chaveTentativa);
+    auto t = banco_.preparar(sqlLer);
+    t.ligar(1, chave);
     if (t.proximaLinha() && agora - t.inteiro(1) < regras_.esquecerFalhasMs) falhas = t.inteiro(0);
     if (auto s = t.status(); !s) return s;
     ++falhas;
     int64_t bloqueadaAte = 0;
-    if (falhas >= regras_.falhasAteBloquear) {
+    if (falhas >= limite) {
         int64_t espera = regras_.bloqueioInicialMs;
-        for (int64_t i = regras_.falhasAteBloquear; i < falhas && espera < regras_.bloqueioMaximoMs; ++i) espera *= 2;
+        for (int64_t i = limite; i < falhas && espera < regras_.bloqueioMaximoMs; ++i) espera *= 2;
         bloqueadaAte = agora + std::min(espera, regras_.bloqueioMaximoMs);
     }
-    auto c = banco_.preparar(
-        "INSERT INTO tentativas(nome, falhas, ultima_falha, bloqueada_ate) VALUES(?, ?, ?, ?) "
-        "ON CONFLICT(nome) DO UPDATE SET falhas = excluded.falhas, ultima_falha = excluded.ultima_falha, "
-        "bloqueada_ate = excluded.bloqueada_ate");
-    c.ligar(1, chaveTentativa).ligar(2, falhas).ligar(3, agora).ligar(4, bloqueadaAte);
+    auto c = banco_.preparar(sqlGravar);
+    c.ligar(1, chave).ligar(2, falhas).ligar(3, agora).ligar(4, bloqueadaAte);
     return c.executar();
 }
 

@@ -1,12 +1,15 @@
 #include "servico/patch.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "comum/arquivos.hpp"
 #include "servico/cripto.hpp"
+#include "servico/pasta_dados.hpp"
 
 namespace fs = std::filesystem;
 
@@ -149,20 +152,25 @@ Resultado<std::optional<ArqLauncher>> incluirLauncher(const OpcoesPublicar& op, 
 }
 
 // Points "atual" at the new publication in one rename and drops all but the
-// previous publication.
-Status trocarAtual(const fs::path& patch, int numero) {
+// newest `manter` publications.
+Status trocarAtual(const fs::path& patch, int numero, int manter) {
     std::error_code ec;
     const fs::path novo = patch / "atual.novo";
     fs::remove(novo, ec);
     fs::create_directory_symlink(fs::path("versoes") / std::to_string(numero), novo, ec);
     if (ec) return erroFs("não consegui criar", novo, ec);
     if (auto s = arquivos::renomearSobre(novo, patch / "atual"); !s) return s;
+    std::vector<std::pair<int, fs::path>> publicacoes;
     for (fs::directory_iterator it(patch / "versoes", ec), fim; !ec && it != fim; it.increment(ec)) {
         const std::string nome = it->path().filename().string();
-        if (nome != std::to_string(numero) && nome != std::to_string(numero - 1)) {
-            std::error_code ignorado;
-            fs::remove_all(it->path(), ignorado);
-        }
+        int n = 0;
+        auto [p, e] = std::from_chars(nome.data(), nome.data() + nome.size(), n);
+        publicacoes.emplace_back(e == std::errc() && p == nome.data() + nome.size() ? n : -1, it->path());
+    }
+    std::sort(publicacoes.begin(), publicacoes.end(), std::greater<>());
+    for (size_t i = size_t(std::max(1, manter)); i < publicacoes.size(); ++i) {
+        std::error_code ignorado;
+        fs::remove_all(publicacoes[i].second, ignorado);
     }
     return {};
 }
@@ -194,6 +202,7 @@ Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) 
             return Erro::simples("a versão do launcher precisa ser números separados por pontos, como 0.5.6");
     }
     const fs::path patch = dados / "patch";
+    if (auto s = criarPastaDados(dados); !s) return s.erro();
     fs::create_directories(patch / "versoes", ec);
     if (ec) return erroFs("não consegui criar", patch / "versoes", ec);
 
@@ -223,9 +232,18 @@ Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) 
     else if (anterior && m.Launcher) m.LauncherVersao = anterior->LauncherVersao;
     m.Arquivos = std::move(*arquivos);
     if (auto s = arquivos::gravarSincronizado(pasta / "manifest.json", json::escrever(m)); !s) return desistir(s.erro());
-    if (auto s = trocarAtual(patch, numero); !s) return desistir(s.erro());
+    if (auto s = trocarAtual(patch, numero, op.manter); !s) return desistir(s.erro());
     return pub;
 }
+
+// Which digest each path of one publication has, by its first 16 digits.
+struct AreaPatch::Indice {
+    fs::file_time_type gravado;
+    std::unordered_map<std::string, std::string> digestos;
+};
+
+AreaPatch::AreaPatch(fs::path dados) : patch_(std::move(dados) / "patch") {}
+AreaPatch::~AreaPatch() = default;
 
 Resultado<fs::path> AreaPatch::manifest() const {
     std::error_code ec;
@@ -234,17 +252,82 @@ Resultado<fs::path> AreaPatch::manifest() const {
     return p;
 }
 
-Resultado<fs::path> AreaPatch::arquivo(std::string_view caminho) const {
+namespace {
+
+bool versaoDeArquivo(std::string_view v) {
+    return v.size() == 16 && std::all_of(v.begin(), v.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string minusculas(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// `caminho` under `raiz`, once every link on the way is resolved, and a regular file.
+Resultado<fs::path> dentroDe(const fs::path& raizBruta, std::string_view caminho) {
     const Erro naoEncontrado = Erro::simples("arquivo não encontrado");
-    if (!caminhoPlano(caminho)) return naoEncontrado;
     std::error_code ec;
-    const fs::path raiz = fs::canonical(patch_ / "atual" / "arquivos", ec);
+    const fs::path raiz = fs::canonical(raizBruta, ec);
     if (ec) return naoEncontrado;
-    // Belt and braces: even a plain path must still end inside the area once
-    // every link on the way is resolved.
     const fs::path alvo = fs::canonical(raiz / fs::path(std::string(caminho)), ec);
     if (ec) return naoEncontrado;
     auto [r, a] = std::mismatch(raiz.begin(), raiz.end(), alvo.begin(), alvo.end());
     if (r != raiz.end() || !fs::is_regular_file(alvo, ec)) return naoEncontrado;
     return alvo;
+}
+
+}  // namespace
+
+// A publication's index is read from its manifest once and kept while the
+// manifest stays the same file; a manifest being written is not indexed.
+std::shared_ptr<const AreaPatch::Indice> AreaPatch::indice(const fs::path& publicacao) const {
+    std::error_code ec;
+    const fs::path arquivoManifest = publicacao / "manifest.json";
+    const auto gravado = fs::last_write_time(arquivoManifest, ec);
+    if (ec) return nullptr;
+    {
+        std::lock_guard g(trava_);
+        auto it = indices_.find(publicacao);
+        if (it != indices_.end() && it->second->gravado == gravado) return it->second;
+    }
+    auto texto = arquivos::lerTudo(arquivoManifest);
+    Manifest m;
+    if (!texto || !json::ler(*texto, m)) return nullptr;
+    auto novo = std::make_shared<Indice>();
+    novo->gravado = gravado;
+    for (const auto& a : m.Arquivos) novo->digestos.emplace(a.Caminho, minusculas(a.Sha256.substr(0, 16)));
+    if (m.Launcher) novo->digestos.emplace(m.Launcher->Caminho, minusculas(m.Launcher->Sha256.substr(0, 16)));
+    std::lock_guard g(trava_);
+    // Publications dropped from disk are dropped from memory too.
+    for (auto it = indices_.begin(); it != indices_.end();)
+        it = fs::exists(it->first, ec) ? std::next(it) : indices_.erase(it);
+    indices_[publicacao] = novo;
+    return novo;
+}
+
+Resultado<fs::path> AreaPatch::arquivo(std::string_view caminho, std::string_view versao) const {
+    const Erro naoEncontrado = Erro::simples("arquivo não encontrado");
+    if (!caminhoPlano(caminho)) return naoEncontrado;
+    if (!versaoDeArquivo(versao)) return dentroDe(patch_ / "atual" / "arquivos", caminho);
+    const std::string procurado = minusculas(versao);
+    std::vector<std::pair<int, fs::path>> publicacoes;
+    std::error_code ec;
+    for (fs::directory_iterator it(patch_ / "versoes", ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        int n = 0;
+        auto [p, e] = std::from_chars(nome.data(), nome.data() + nome.size(), n);
+        if (e == std::errc() && p == nome.data() + nome.size()) publicacoes.emplace_back(n, it->path());
+    }
+    std::sort(publicacoes.begin(), publicacoes.end(), std::greater<>());
+    const std::string chave(caminho);
+    for (const auto& [n, pasta] : publicacoes) {
+        auto i = indice(pasta);
+        if (!i) continue;
+        auto d = i->digestos.find(chave);
+        if (d == i->digestos.end() || d->second != procurado) continue;
+        // Dropped by a publication meanwhile: an older one may hold the same bytes.
+        if (auto r = dentroDe(pasta / "arquivos", caminho)) return r;
+    }
+    return naoEncontrado;
 }

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +12,8 @@
 
 #include "servico/api.hpp"
 #include "servico/http_json.hpp"
+#include "servico/pasta_dados.hpp"
+#include "servico/tls.hpp"
 
 namespace fs = std::filesystem;
 
@@ -44,24 +48,38 @@ std::string limpoParaRegistro(const std::string& s) {
 
 }  // namespace
 
+// The library's request handling (parsing, routing, replies) run on a
+// request our own connection loop has already read whole.
+class MotorHttp : public httplib::Server {
+public:
+    // The library streams a reply body only while its listening socket is
+    // set; ours lives in the connection loop, so a placeholder stands in.
+    MotorHttp() : marcador_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) { svr_sock_ = marcador_; }
+    ~MotorHttp() override {
+        svr_sock_ = -1;
+        if (marcador_ >= 0) ::close(marcador_);
+    }
+    using httplib::Server::process_request;
+
+private:
+    int marcador_;
+};
+
 Resultado<std::unique_ptr<Banco>> abrirBanco(const fs::path& dados) {
-    std::error_code ec;
-    fs::create_directories(dados, ec);
-    if (ec) return Erro::simples("não consegui criar a pasta de dados " + dados.string() + ": " + ec.message());
+    if (auto s = criarPastaDados(dados); !s) return s.erro();
     return Banco::abrir(dados / "servico.db");
 }
 
 ServidorServico::ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco)
     : config_(std::move(config)),
       banco_(std::move(banco)),
-      contas_(*banco_, config_.relogio, config_.contas),
+      senhas_(config_.hashesSimultaneos, config_.hashesNaFila),
+      contas_(*banco_, config_.relogio, config_.contas, &senhas_),
       jogo_(*banco_, config_.relogio),
       voz_(*banco_, config_.relogio, config_.voz),
       patch_(config_.dados) {}
 
-ServidorServico::~ServidorServico() {
-    if (http_) http_->stop();
-}
+ServidorServico::~ServidorServico() { parar(); }
 
 Resultado<std::unique_ptr<ServidorServico>> ServidorServico::criar(ConfigServidor config) {
     auto banco = abrirBanco(config.dados);
@@ -72,25 +90,27 @@ Resultado<std::unique_ptr<ServidorServico>> ServidorServico::criar(ConfigServido
 }
 
 Status ServidorServico::montar() {
+    SSL_CTX* tls = nullptr;
     if (config_.certificado || config_.chavePrivada) {
         if (!config_.certificado || !config_.chavePrivada)
             return Erro::simples("HTTPS precisa do certificado e da chave privada");
-        http_ = std::make_unique<httplib::SSLServer>(config_.certificado->c_str(), config_.chavePrivada->c_str());
-        if (!http_->is_valid()) return Erro::simples("não consegui carregar o certificado ou a chave privada");
-    } else {
-        http_ = std::make_unique<httplib::Server>();
+        auto contexto = criarContextoTls(*config_.certificado, *config_.chavePrivada);
+        if (!contexto) return contexto.erro();
+        tls_ = std::move(*contexto);
+        tls = tls_.get();
     }
+    auto motor = std::make_unique<MotorHttp>();
+    motor_ = motor.get();
+    http_ = std::move(motor);
+    config_.recepcao.limites.corpo = config_.limiteCorpo;
+    recepcao_ = std::make_unique<Recepcao>(
+        config_.recepcao, config_.relogioConexoes, [this](FluxoConexao& f, bool fechar) { return atender(f, fechar); },
+        tls);
     httplib::Server& h = *http_;
-    const int threads = config_.threads;
-    h.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // What the replies' Keep-Alive header announces is what the loop does.
+    h.set_keep_alive_max_count(size_t(config_.recepcao.pedidosPorConexao));
+    h.set_keep_alive_timeout(std::max<time_t>(1, config_.recepcao.ociosoMaximoMs / 1000));
     h.set_payload_max_length(config_.limiteCorpo);
-    // The library listens with a backlog of 5, which drops connections when
-    // many launchers poll in the same instant. Remember the socket so
-    // `escutar` can widen the backlog once it is bound.
-    h.set_socket_options([this](int sock) {
-        httplib::default_socket_options(sock);
-        soqueteEscuta_ = sock;
-    });
 
     // Patch files are routed before the body is read: they are GET only, and
     // a prefix test keeps arbitrary long paths away from any pattern matching.
@@ -100,7 +120,7 @@ Status ServidorServico::montar() {
         if (req.method != "GET" && req.method != "HEAD") {
             res.set_header("Allow", "GET");
             responderErro(res, 405, "Use GET nos arquivos do patch.");
-        } else if (auto arquivo = patch_.arquivo(caminho.substr(prefixoArquivos.size())); !arquivo) {
+        } else if (auto arquivo = patch_.arquivo(caminho.substr(prefixoArquivos.size()), req.get_param_value("v")); !arquivo) {
             responderErro(res, 404, "Arquivo não encontrado.");
         } else {
             servirArquivo(res, *arquivo, "application/octet-stream");
@@ -149,18 +169,20 @@ Status ServidorServico::montar() {
     return {};
 }
 
-Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) {
-    if (porta == 0) {
-        porta = http_->bind_to_any_port(endereco);
-        if (porta <= 0) return Erro::simples("não consegui escutar em " + endereco);
-    } else if (!http_->bind_to_port(endereco, porta)) {
-        return Erro::simples("não consegui escutar em " + endereco + ":" + std::to_string(porta) + " (porta em uso?)");
-    }
-    // Listening again on a listening socket only changes its backlog.
-    if (soqueteEscuta_ >= 0) ::listen(soqueteEscuta_, SOMAXCONN);
-    return porta;
+bool ServidorServico::atender(FluxoConexao& fluxo, bool fechar) {
+    bool fechada = false;
+    const bool ok = motor_->process_request(fluxo, fechar, fechada, [](httplib::Request&) {});
+    return ok && !fechada;
 }
 
-void ServidorServico::rodar() { http_->listen_after_bind(); }
-void ServidorServico::parar() { http_->stop(); }
-bool ServidorServico::rodando() const { return http_->is_running(); }
+Resultado<int> ServidorServico::escutar(const std::string& endereco, int porta) {
+    return recepcao_->escutar(endereco, porta);
+}
+
+void ServidorServico::rodar() { recepcao_->rodar(); }
+
+void ServidorServico::parar() {
+    if (recepcao_) recepcao_->parar();
+}
+
+bool ServidorServico::rodando() const { return recepcao_ && recepcao_->rodando(); }

@@ -11,10 +11,14 @@
 #include "servico/contas.hpp"
 #include "servico/jogo.hpp"
 #include "servico/patch.hpp"
+#include "servico/pool_senhas.hpp"
+#include "servico/recepcao.hpp"
 #include "servico/relogio.hpp"
+#include "servico/tls.hpp"
 #include "servico/voz.hpp"
 
 namespace httplib { class Server; }
+class MotorHttp;
 
 struct ConfigServidor {
     std::filesystem::path dados;
@@ -22,7 +26,12 @@ struct ConfigServidor {
     RegrasContas contas;
     RegrasVoz voz;
     size_t limiteCorpo = 256 * 1024;
-    int threads = 32;
+    // Connections, deadlines and workers (`trabalhadoresMaximos` is the
+    // "--threads" setting).
+    RegrasRecepcao recepcao;
+    RelogioMonotono relogioConexoes = agoraMonotono;
+    int hashesSimultaneos = 0;  // 0: half the cores, at least one
+    int hashesNaFila = 8;
     bool registrarPedidos = false;  // one line per request on stderr: method, path, status
     std::optional<std::filesystem::path> certificado, chavePrivada;
 };
@@ -42,19 +51,26 @@ public:
     Contas& contas() { return contas_; }
     Jogo& jogo() { return jogo_; }
     Voz& voz() { return voz_; }
+    PoolSenhas& senhas() { return senhas_; }
 
 private:
     ServidorServico(ConfigServidor config, std::unique_ptr<Banco> banco);
     Status montar();
+    bool atender(FluxoConexao& fluxo, bool fechar);
 
     ConfigServidor config_;
     std::unique_ptr<Banco> banco_;
+    PoolSenhas senhas_;
     Contas contas_;
     Jogo jogo_;
     Voz voz_;
     AreaPatch patch_;
+    // The library parses, routes and writes; our own connection loop (TLS
+    // included) decides when a request is whole and which thread answers it.
     std::unique_ptr<httplib::Server> http_;
-    int soqueteEscuta_ = -1;
+    MotorHttp* motor_ = nullptr;  // the same object as `http_`
+    ContextoTls tls_;             // outlives the loop that uses it
+    std::unique_ptr<Recepcao> recepcao_;
 };
 
 // The database file inside a data folder, created with the folder.

@@ -104,6 +104,18 @@ TEST_F(BaixarTest, AStallAfterTheHeadersEndsAtTheTimeLimit) {
     esperarIntacto("trava");
 }
 
+TEST_F(BaixarTest, NothingArrivingForTheStallLimitIsAFailedTry) {
+    area.publicar("system/x.dll", "", AreaPatch::Modo::trava);
+    cliente.limite = 30s;
+    cliente.limiteSemDados = 1s;
+    auto st = baixar("system/x.dll", 10, digest);
+    ASSERT_FALSE(st);
+    // libcurl's own words for a transfer below the low-speed limit, not the
+    // whole-request time limit.
+    EXPECT_NE(st.erro().texto().find("too slow"), std::string::npos) << st.erro().texto();
+    esperarIntacto("parado");
+}
+
 TEST_F(BaixarTest, EmptyFileDownloadsWithoutProgress) {
     area.publicar("vazio.txt", "");
     destino = tmp / "jogo/vazio.txt";

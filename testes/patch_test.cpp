@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "apoio/area_patch.hpp"
@@ -221,6 +223,135 @@ TEST_F(PatchTest, ATouchedFileIsHashedAgainAndItsEntryRefreshed) {
     rodarPatch(a, false);
     EXPECT_TRUE(area.pedidosDe("a.txt").empty());
     EXPECT_EQ(carregarCache(estado.dados)["a.txt"].Data, disco::doSistema().consultar(jogo / "a.txt")->dataNs);
+}
+
+TEST_F(PatchTest, VerificandoIsThrottledButTheFirstAndLastAlwaysGo) {
+    std::vector<ArquivoTeste> arquivos;
+    for (int i = 0; i < 50; ++i) arquivos.push_back({"f" + std::to_string(i), "x"});
+    arquivos.push_back({"../recusado", "x"});  // the last accepted entry is the one before
+    publicar(arquivos);
+    for (int i = 0; i < 50; ++i) escreverArquivo(jogo / ("f" + std::to_string(i)), "x");
+    relogio.passoPorLeitura = 30ms;  // each entry reads the clock once: one event per 4 entries
+    rodarPatch(a, false);
+    std::vector<int64_t> atuais;
+    for (const auto& e : eventos())
+        if (e.Fase == "verificando") atuais.push_back(e.Atual);
+    std::vector<int64_t> esperado;
+    for (int64_t k = 1; k <= 50; k += 4) esperado.push_back(k);
+    esperado.push_back(50);
+    EXPECT_EQ(atuais, esperado);
+    EXPECT_EQ(fases().back(), "pronto");
+}
+
+TEST_F(PatchTest, AForcedCheckHashesOnEveryWorkerAndKeepsManifestOrder) {
+    std::vector<ArquivoTeste> arquivos;
+    for (int i = 0; i < 40; ++i) arquivos.push_back({"d/f" + std::to_string(i), std::string(size_t(1000 + i), char('a' + i % 26))});
+    publicar(arquivos);
+    for (int i = 0; i < 40; ++i) {
+        // Every seventh file damaged with its size kept: only its digest can tell.
+        std::string c = arquivos[size_t(i)].conteudo;
+        if (i % 7 == 3) c[0] = '#';
+        escreverArquivo(jogo / arquivos[size_t(i)].caminho, c);
+    }
+    // A file that cannot be read is downloaded again, like a damaged one.
+    disco.falharLeitura = [&](const fs::path& p) -> std::optional<Erro> {
+        if (p == jogo / "d/f20") return Erro::simples("read: Input/output error");
+        return std::nullopt;
+    };
+    rodarPatch(a, true);
+    EXPECT_EQ(fases().back(), "pronto");
+    EXPECT_EQ(area.pedidosDe("d/"), (std::vector<std::string>{
+                                         "d/f3?v=" + sha256De(arquivos[3].conteudo).substr(0, 16),
+                                         "d/f10?v=" + sha256De(arquivos[10].conteudo).substr(0, 16),
+                                         "d/f17?v=" + sha256De(arquivos[17].conteudo).substr(0, 16),
+                                         "d/f20?v=" + sha256De(arquivos[20].conteudo).substr(0, 16),
+                                         "d/f24?v=" + sha256De(arquivos[24].conteudo).substr(0, 16),
+                                         "d/f31?v=" + sha256De(arquivos[31].conteudo).substr(0, 16),
+                                         "d/f38?v=" + sha256De(arquivos[38].conteudo).substr(0, 16),
+                                     }));
+    auto cache = carregarCache(estado.dados);
+    for (const auto& f : arquivos) {
+        EXPECT_EQ(lerArquivo(jogo / f.caminho), f.conteudo) << f.caminho;
+        EXPECT_EQ(cache[f.caminho].Sha256, sha256De(f.conteudo)) << f.caminho;
+        EXPECT_EQ(cache[f.caminho].Data, disco::doSistema().consultar(jogo / f.caminho)->dataNs) << f.caminho;
+    }
+    int64_t anterior = 0;
+    for (const auto& e : eventos()) {
+        if (e.Fase != "verificando") continue;
+        EXPECT_GT(e.Atual, anterior);
+        anterior = e.Atual;
+    }
+    EXPECT_EQ(anterior, 40);
+}
+
+TEST_F(PatchTest, ALongListIsQueriedInPartsButJudgedInManifestOrder) {
+    // Long enough for the metadata queries to be split among workers.
+    std::vector<ArquivoTeste> arquivos;
+    for (int i = 0; i < 700; ++i) arquivos.push_back({"p" + std::to_string(i % 7) + "/f" + std::to_string(i), "c" + std::to_string(i)});
+    publicar(arquivos);
+    std::vector<std::string> esperados;
+    for (int i = 0; i < 700; ++i) {
+        const auto& f = arquivos[size_t(i)];
+        if (i % 97 == 5) esperados.push_back(f.caminho + "?v=" + sha256De(f.conteudo).substr(0, 16));  // missing
+        else escreverArquivo(jogo / f.caminho, f.conteudo);
+    }
+    rodarPatch(a, false);
+    EXPECT_EQ(fases().back(), "pronto");
+    EXPECT_EQ(area.pedidosDe("p"), esperados);
+    EXPECT_EQ(carregarCache(estado.dados).size(), 700u);
+
+    // Second run: everything comes from the cache, nothing is read or fetched.
+    area.pedidos.clear();
+    disco.falharLeitura = [](const fs::path& p) -> std::optional<Erro> { return Erro::simples("lido: " + p.string()); };
+    rodarPatch(a, false);
+    EXPECT_EQ(fases().back(), "pronto");
+    EXPECT_TRUE(area.pedidosDe("").empty());
+}
+
+TEST_F(PatchTest, TheCacheIsWrittenOnlyWhenItChanged) {
+    publicar({{"a.txt", "conteudo"}, {"b.txt", "outro"}});
+    escreverArquivo(jogo / "a.txt", "conteudo");
+    escreverArquivo(jogo / "b.txt", "outro");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat((estado.dados / "patch_cache.json").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Passo {
+        const char* nome;
+        std::function<void()> antes;
+        bool forcado;
+        bool regrava;
+    } passos[] = {
+        {"primeira vez", [] {}, false, true},
+        {"nada mudou", [] {}, false, false},
+        {"forcado, nada mudou", [] {}, true, false},
+        {"arquivo tocado", [&] { fs::last_write_time(jogo / "a.txt", fs::last_write_time(jogo / "a.txt") + 5s); }, false, true},
+        {"arquivo baixado", [&] { escreverArquivo(jogo / "b.txt", "OUTRO"); }, false, true},
+        {"de novo nada", [] {}, false, false},
+    };
+    for (const auto& p : passos) {
+        p.antes();
+        auto antes = inode();
+        rodarPatch(a, p.forcado);
+        EXPECT_EQ(fases().back(), "pronto") << p.nome;
+        EXPECT_EQ(inode() != antes, p.regrava) << p.nome;
+    }
+    EXPECT_EQ(carregarCache(estado.dados).size(), 2u);
+}
+
+TEST_F(PatchTest, PlantedLinksEndInAFailureOrAFreshFileNeverAWriteOutside) {
+    escreverArquivo(tmp / "fora/vitima", "do jogador");
+    fs::create_symlink("../fora/vitima", jogo / "a.txt.baixando");
+    fs::create_symlink("../fora", jogo / "sym");
+    publicar({{"a.txt", "bom"}, {"sym/vitima", "mau"}});
+    rodarPatch(a, false);
+    auto ev = eventos();
+    EXPECT_EQ(ev.back().Fase, "erro");
+    EXPECT_EQ(ev.back().Erro, "Falha ao baixar sym/vitima. Tente de novo.");
+    EXPECT_EQ(lerArquivo(jogo / "a.txt"), "bom");
+    EXPECT_FALSE(fs::is_symlink(jogo / "a.txt"));
+    EXPECT_EQ(lerArquivo(tmp / "fora/vitima"), "do jogador");
+    EXPECT_TRUE(area.pedidosDe("sym").empty());
 }
 
 TEST_F(PatchTest, NetworkFailuresAreTriedThreeTimesTwoSecondsApart) {

@@ -13,9 +13,28 @@
   const STUN = [{ urls: ['stun:stun.l.google.com:19302', 'stun:stun.cloudflare.com:3478'] }];
   const LIMITE_FALA_MS = 60000;
   const SPRITES = ['r-maga', 'r-cavaleiro', 'r-arqueira', 'r-orc', 'r-anao'];
+  // A character whose name says what it is gets that figure; the others
+  // take one by their place in the list.
+  const SPRITES_POR_NOME = new Map([
+    ['arqueira', 'r-arqueira'], ['arqueiro', 'r-arqueira'],
+    ['maga', 'r-maga'], ['mago', 'r-maga'],
+    ['cavaleiro', 'r-cavaleiro'], ['cavaleira', 'r-cavaleiro'], ['paladino', 'r-cavaleiro'], ['paladina', 'r-cavaleiro'],
+    ['orc', 'r-orc'],
+    ['anão', 'r-anao'], ['anã', 'r-anao'], ['anao', 'r-anao'],
+  ]);
   const DIVISOR_POLL = 5;            // outside a room only every 5th tick polls
   const ESPERA_FALHA_MS = 15000;     // no new offer this soon after a failed connection
   const ESPERA_ENDERECOS_MS = 3000;  // longest wait for candidate gathering
+  // A connection that drops to "disconnected" and stays there this long is
+  // given up like a failed one: the browser may never call it "failed", and
+  // the other end may have closed its side for good.
+  const ESPERA_DESCONECTADO_MS = 5000;
+  // A connection that never connects (an answer lost on the way, an offer the
+  // other end dropped) is given up after this long, for the same reason.
+  const ESPERA_LIGANDO_MS = 20000;
+  // How long an offer counts as proof that its sender is in voice while the
+  // service still lists it as out (its presence catches up within seconds).
+  const VALIDADE_OFERTA_MS = 15000;
   const TAMANHO_ANALISADOR = 512;
   const LIMIAR_VOZ = 0.04;
   const SEGURA_VOZ_MS = 800;
@@ -32,6 +51,7 @@
     membros: [],
     peers: new Map(),   // member id -> peer record
     falhas: new Map(),  // member id -> time of the last failed connection
+    ofertas: new Map(), // member id -> time of its last offer, while the service lists it as out
     mic: null,
     micEscuta: null,
     micAnal: null,
@@ -60,6 +80,10 @@
   let geracaoSala = 0;
   // Bumped whenever the settings screen opens or closes, for the same reason.
   let geracaoConfig = 0;
+  // Set when the account goes while a poll is in flight: its reply belongs to
+  // the account that left and must not reopen the room.
+  let descartarResposta = false;
+  let pollEmVoo = false;
 
   // ---- small helpers ----
 
@@ -89,7 +113,11 @@
   function chamarHost(acao, campos) {
     const falhou = (e) => {
       console.warn('voz: vozChamar ' + acao + ' falhou:', e);
-      if (acao === 'estado') voz.ocupado = false;  // no reply will come to clear it
+      if (acao === 'estado') {
+        voz.ocupado = false;  // no reply will come to clear it
+        pollEmVoo = false;
+        descartarResposta = false;
+      }
     };
     try {
       const p = vozChamar(acao, campos);
@@ -138,11 +166,18 @@
     voz.tick++;
     if (voz.sala === null && voz.tick % DIVISOR_POLL !== 0) return;
     voz.ocupado = true;
+    pollEmVoo = true;
     chamarHost('estado', { desde: String(voz.desde) });
   }
 
   async function vozResposta(acao, resposta) {
     if (acao !== 'estado') return;
+    pollEmVoo = false;
+    if (descartarResposta) {
+      descartarResposta = false;
+      voz.ocupado = false;
+      return;
+    }
     try {
       await vozProcessar(resposta);
     } catch (e) {
@@ -154,7 +189,7 @@
 
   async function vozProcessar(r) {
     if (!r || r.ok !== true) return;
-    if (r.sala === null || voz.saiu) {
+    if (r.sala === null || voz.saiu || !cfg().conta) {
       if (voz.sala !== null) vozEncerrar();
       voz.sala = null;
       voz.membros = [];
@@ -168,7 +203,8 @@
       voz.desde = 0;
     }
     voz.eu = r.eu;
-    voz.membros = Array.isArray(r.membros) ? r.membros : [];
+    const membros = Array.isArray(r.membros) ? r.membros.filter((m) => m) : [];
+    voz.membros = membros;
     const geracao = geracaoSala;
 
     if (!voz.mic && !(await pegarMic())) {
@@ -187,7 +223,9 @@
       if (geracao !== geracaoSala) return;
     }
 
-    const alvos = voz.membros.filter((m) => m && m.na_voz === true && m.id !== voz.eu);
+    voz.membros = membros.map(presenca);
+    desistirDosParados();
+    const alvos = voz.membros.filter((m) => m.na_voz === true && m.id !== voz.eu);
     const ids = new Set(alvos.map((m) => m.id));
     for (const id of [...voz.peers.keys()]) if (!ids.has(id)) fecharPeer(id, false);
 
@@ -206,6 +244,39 @@
       if (geracao !== geracaoSala) return;
     }
     renderVoz();
+  }
+
+  // A member that has just sent an offer is in voice, even when the service
+  // still lists it as out: after "VOLTAR PRA VOZ" a launcher calls at its
+  // first poll, and the service counts it in only from its second. Dropping
+  // the answered connection then would leave the caller waiting on a
+  // connection that the other end has closed.
+  function presenca(m) {
+    const oferta = voz.ofertas.get(m.id);
+    if (m.na_voz === true || oferta === undefined) {
+      voz.ofertas.delete(m.id);
+      return m;
+    }
+    if (Date.now() - oferta > VALIDADE_OFERTA_MS) {
+      voz.ofertas.delete(m.id);
+      return m;
+    }
+    return { ...m, na_voz: true };
+  }
+
+  // Gives up the connections that dropped and stayed down, or never came up,
+  // like failed ones: the failure is recorded, so the caller calls again after
+  // the back-off and the other end takes the new offer.
+  function desistirDosParados() {
+    const agora = Date.now();
+    for (const peer of [...voz.peers.values()]) {
+      const caiu = peer.estado === 'disconnected' && agora - peer.desdeEstado > ESPERA_DESCONECTADO_MS;
+      const nuncaLigou = !peer.ligou && agora - peer.criado > ESPERA_LIGANDO_MS;
+      if (caiu || nuncaLigou) {
+        voz.falhas.set(peer.id, agora);
+        fecharPeer(peer.id, true);
+      }
+    }
   }
 
   // ---- microphone and transmit gate ----
@@ -265,7 +336,9 @@
     const audio = new Audio();
     audio.autoplay = true;
     audio.volume = volumeDe(cfg().vozVolume);
-    const peer = { pc, id, audio, pend: [], anal: null, estado: 'new' };
+    const agora = Date.now();
+    // criado, desdeEstado and ligou let a stuck connection be told from a slow one.
+    const peer = { pc, id, audio, pend: [], anal: null, estado: 'new', criado: agora, desdeEstado: agora, ligou: false };
     if (voz.mic) for (const t of voz.mic.getAudioTracks()) pc.addTrack(t, voz.mic);
 
     pc.ontrack = (ev) => {
@@ -283,8 +356,10 @@
     };
     pc.oniceconnectionstatechange = () => {
       if (voz.peers.get(id) !== peer) return;
+      if (peer.estado !== pc.iceConnectionState) peer.desdeEstado = Date.now();
       peer.estado = pc.iceConnectionState;
       if (conectado(peer)) {
+        peer.ligou = true;
         voz.falhas.delete(id);
       } else if (peer.estado === 'failed') {
         voz.falhas.set(id, Date.now());
@@ -342,6 +417,7 @@
     switch (s.tipo) {
       case 'offer': {
         if (voz.peers.has(de)) fecharPeer(de, true);  // the sender restarted or retried
+        voz.ofertas.set(de, Date.now());
         const peer = novoPeer(de);
         await peer.pc.setRemoteDescription(dados);
         await adicionarPendentes(peer);
@@ -375,6 +451,7 @@
       }
       case 'bye':
         fecharPeer(de, false);
+        voz.ofertas.delete(de);
         break;
       default:
         break;
@@ -405,6 +482,7 @@
     voz.micAnal = null;
     voz.desde = 0;
     voz.falhas.clear();
+    voz.ofertas.clear();
     geracaoSala++;
     aplicarMic();  // nothing is sent any more: the 60 s count stops too
   }
@@ -431,12 +509,31 @@
     renderVoz();
   }
 
+  // The account went (logged out, or its key refused): no room, no open
+  // microphone. The next account starts in voice, not muted out of it.
+  function vozContaSaiu() {
+    if (pollEmVoo) descartarResposta = true;
+    if (voz.sala !== null || voz.mic) vozEncerrar();
+    voz.sala = null;
+    voz.membros = [];
+    voz.saiu = false;
+    voz.cortado = false;
+    voz.tick = 0;
+    renderVoz();
+  }
+
   function vozBotaoSair() {
     voz.saiu = !voz.saiu;
     if (voz.saiu) {
       vozEncerrar();
       voz.sala = null;
+      // The service counts a launcher back in voice when it polls at the
+      // in-room pace again; the next poll after leaving must come at the
+      // slow pace, counted from now.
+      voz.tick = 0;
       chamarHost('sair', {});
+    } else {
+      voz.tick = DIVISOR_POLL - 1;  // back: the very next tick asks for the room
     }
     renderVoz();
   }
@@ -467,6 +564,9 @@
           ? transmitindo() && nivel(voz.micAnal) > LIMIAR_FALANDO
           : nivel(voz.peers.get(id) && voz.peers.get(id).anal) > LIMIAR_FALANDO;
       for (const barra of linha.querySelectorAll('.voz-barra')) {
+        // Written only on a change: the meter runs all the time, and a
+        // resting panel must not be restyled eight times a second.
+        if (barra.classList.contains('falando') === fala) continue;
         barra.classList.toggle('falando', fala);
         barra.style.background = fala ? 'var(--verde)' : 'var(--roxo)';
       }
@@ -483,29 +583,53 @@
     else if (getComputedStyle(e).display === 'none') e.style.display = exibicao;
   }
 
-  function sufixo(m, peer) {
-    if (m.id === voz.eu) return ' (você)';
-    if (m.na_voz !== true) return ' · sem launcher';
-    if (!peer && voz.falhas.has(m.id)) return ' · sem conexão';
-    if (peer && !conectado(peer)) return ' · ligando...';
+  // The state of a member's connection, shown under its name; empty once
+  // connected. A member in voice that has no connection yet is on its way
+  // (its offer is coming, or ours goes out at the next poll): never shown as
+  // if connected.
+  function estadoMembro(m, peer) {
+    if (m.id === voz.eu) return '';
+    if (m.na_voz !== true) return 'sem launcher';
+    if (!peer && voz.falhas.has(m.id)) return 'sem conexão';
+    if (!conectado(peer)) return 'ligando...';
     return '';
   }
 
+  function spriteDe(m, posicao) {
+    const primeiro = String(m.nome == null ? '' : m.nome).trim().toLowerCase().split(/\s+/)[0];
+    return SPRITES_POR_NOME.get(primeiro) || SPRITES[posicao % SPRITES.length];
+  }
+
   // One member row: sprite, name and three speaking bars (the page's styles
-  // for .membro, .nome and .barras lay them out).
+  // for .membro, .nome and .barras lay them out). The name reads as one text,
+  // "BIA · ligando...", but the state gets a line of its own, so that a long
+  // name is cut and the state never is.
   function linhaMembro(m, posicao) {
     const linha = document.createElement('div');
     linha.className = 'membro';
     linha.dataset.membro = String(m.id);
 
     const sprite = document.createElement('div');
-    sprite.className = 'spr ' + SPRITES[posicao % SPRITES.length];
+    sprite.className = 'spr ' + spriteDe(m, posicao);
     sprite.style.width = '36px';
     sprite.style.height = '36px';
 
     const nome = document.createElement('div');
     nome.className = 'nome';
-    nome.textContent = String(m.nome == null ? '' : m.nome).toUpperCase() + sufixo(m, voz.peers.get(m.id));
+    const proprio = document.createElement('span');
+    proprio.className = 'nome-texto';
+    proprio.textContent = String(m.nome == null ? '' : m.nome).toUpperCase() + (m.id === voz.eu ? ' (você)' : '');
+    nome.appendChild(proprio);
+    const estado = estadoMembro(m, voz.peers.get(m.id));
+    if (estado) {
+      const separador = document.createElement('span');
+      separador.className = 'nome-sep';
+      separador.textContent = ' · ';
+      const linhaEstado = document.createElement('span');
+      linhaEstado.className = 'nome-estado';
+      linhaEstado.textContent = estado;
+      nome.append(separador, linhaEstado);
+    }
     const cor = m.id === voz.eu ? '--ouro' : m.na_voz === true ? '--texto' : '--apagado';
     nome.style.color = 'var(' + cor + ')';
 
@@ -520,6 +644,16 @@
     }
     linha.append(sprite, nome, barras);
     return linha;
+  }
+
+  // The microphone button says what the microphone really does: after
+  // leaving voice it is closed, and with none to open it can do nothing.
+  function estadoBotaoMic(dentro) {
+    if (voz.saiu) return ['MIC: DESLIGADO', '', true];
+    if (dentro && voz.erroMic) return ['MIC: INDISPONÍVEL', '', true];
+    if (voz.cortado) return ['MIC CORTADO · RELIGAR', 'var(--rosa)', false];
+    if (voz.mudo) return ['MIC: DESLIGADO', 'var(--rosa)', false];
+    return ['MIC: LIGADO', 'var(--azul)', false];
   }
 
   function renderVoz() {
@@ -554,11 +688,12 @@
 
     const mic = el('voz-mic-btn');
     if (mic) {
-      mic.textContent = voz.cortado ? 'MIC CORTADO · RELIGAR' : voz.mudo ? 'MIC: DESLIGADO' : 'MIC: LIGADO';
-      const corMic = voz.cortado || voz.mudo ? 'var(--rosa)' : 'var(--azul)';
-      mic.style.color = corMic;
-      mic.style.borderColor = corMic;
-      mic.disabled = voz.saiu;
+      const [textoMic, corMic, desligado] = estadoBotaoMic(dentro);
+      mic.textContent = textoMic;
+      // A disabled button takes the page's disabled look, not a colour of its own.
+      mic.style.color = desligado ? '' : corMic;
+      mic.style.borderColor = desligado ? '' : corMic;
+      mic.disabled = desligado;
     }
     const sair = el('voz-sair-btn');
     if (sair) sair.textContent = voz.saiu ? 'VOLTAR PRA VOZ' : 'SAIR DA VOZ';
@@ -736,6 +871,7 @@
     pttTecla,
     teclaCapturada,
     vozSemTecla,
+    vozContaSaiu,
     renderVoz,
     vozAbrirConfig,
     vozFecharConfig,

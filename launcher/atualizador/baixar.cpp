@@ -22,8 +22,8 @@ namespace {
 
 // The temporary file of one download: written, hashed and counted together.
 struct Recepcao {
-    disco::Disco& d;
-    std::filesystem::path caminho;
+    disco::Pasta& pasta;
+    std::string caminho;
     int64_t tamanho;
     const ProgressoDownload& progresso;
     std::unique_ptr<disco::Gravacao> arquivo;
@@ -33,7 +33,7 @@ struct Recepcao {
 
 
     Status abrir() {
-        auto g = d.criar(caminho);
+        auto g = pasta.criarNovo(caminho);
         if (!g) return g.erro();
         arquivo = std::move(*g);
         return {};
@@ -52,18 +52,23 @@ struct Recepcao {
     void descartar() {
         if (!arquivo) return;
         arquivo->fechar();
-        (void)d.remover(caminho);
+        (void)pasta.remover(caminho);
     }
 };
 
+std::string pastaDe(const std::string& relativo) {
+    auto i = relativo.rfind('/');
+    return i == std::string::npos ? std::string() : relativo.substr(0, i);
+}
+
 }  // namespace
 
-Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::string& url,
-                     const std::filesystem::path& destino, const std::string&, int64_t tamanho,
-                     const std::string& sha256, const ProgressoDownload& progresso) {
-    if (auto st = d.criarPastas(destino.parent_path()); !st) return st;
+Status baixarArquivo(const ClientePatch& cliente, disco::Pasta& pasta, const std::string& url,
+                     const std::string& relativo, const std::string&, int64_t tamanho, const std::string& sha256,
+                     const ProgressoDownload& progresso) {
+    if (auto st = pasta.criarPastas(pastaDe(relativo)); !st) return st;
 
-    Recepcao r{d, temporarioDe(destino), tamanho, progresso, nullptr, {}};
+    Recepcao r{pasta, relativo + ".baixando", tamanho, progresso, nullptr, {}};
     CorpoPatch corpo;
     corpo.abrir = [&] { return r.abrir(); };
     corpo.receber = [&](std::string_view p) { return r.receber(p); };
@@ -88,16 +93,25 @@ Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::st
     // A native program (the game client on Linux) must stay runnable; its
     // mode is set before the rename so the target never appears without it.
     if (ehProgramaNativo(r.inicio)) {
-        if (auto st = d.permitirExecucao(r.caminho); !st) {
-            (void)d.remover(r.caminho);
+        if (auto st = pasta.permitirExecucao(r.caminho); !st) {
+            (void)pasta.remover(r.caminho);
             return st;
         }
     }
-    if (auto st = d.renomearSobre(r.caminho, destino); !st) {
-        (void)d.remover(r.caminho);
+    if (auto st = pasta.renomearSobre(r.caminho, relativo); !st) {
+        (void)pasta.remover(r.caminho);
         return errArquivoEmUso;
     }
     return {};
+}
+
+Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::string& url,
+                     const std::filesystem::path& destino, const std::string& caminho, int64_t tamanho,
+                     const std::string& sha256, const ProgressoDownload& progresso) {
+    if (auto st = d.criarPastas(destino.parent_path()); !st) return st;
+    auto pasta = d.abrirPasta(destino.parent_path().empty() ? "." : destino.parent_path());
+    if (!pasta) return pasta.erro();
+    return baixarArquivo(cliente, **pasta, url, destino.filename().string(), caminho, tamanho, sha256, progresso);
 }
 
 Resultado<std::string> hashArquivo(const std::filesystem::path& arquivo) {

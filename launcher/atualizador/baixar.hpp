@@ -21,11 +21,19 @@ inline constexpr long tamanhoBufferDownload = 256 * 1024;
 // Bytes received so far in this attempt; called once per chunk that delivered bytes.
 using ProgressoDownload = std::function<void(int64_t recebidos)>;
 
-// Downloads `url` into "<destino>.baixando" while hashing it, refuses it when
-// its size or SHA-256 differ from the manifest's (a body longer than
-// `tamanho` is refused as soon as it runs past it), flushes it to disk and
-// renames it over `destino` in one step. The temporary file never outlives a
-// failure. `caminho` is the manifest path; it takes no part in the download.
+// Downloads `url` into "<relativo>.baixando" inside the game folder while
+// hashing it, refuses it when its size or SHA-256 differ from the manifest's
+// (a body longer than `tamanho` is refused as soon as it runs past it),
+// flushes it to disk and renames it over `relativo` in one step. The folders
+// on the way are created first, beneath the game folder and never through a
+// link. The temporary file never outlives a failure. `caminho` is the
+// manifest path; it takes no part in the download.
+Status baixarArquivo(const ClientePatch& cliente, disco::Pasta& pasta, const std::string& url,
+                     const std::string& relativo, const std::string& caminho, int64_t tamanho,
+                     const std::string& sha256, const ProgressoDownload& progresso);
+
+// The same for a target outside any game folder (the launcher's own
+// program): its folder is created, then opened, and the file goes there.
 Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::string& url,
                      const std::filesystem::path& destino, const std::string& caminho, int64_t tamanho,
                      const std::string& sha256, const ProgressoDownload& progresso);

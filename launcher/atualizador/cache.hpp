@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "comum/json.hpp"
@@ -22,6 +24,7 @@ struct itemCache {
             json::campo("s", &itemCache::Sha256),
         };
     }
+    friend bool operator==(const itemCache&, const itemCache&) = default;
 };
 
 // Keyed by the manifest path exactly as written (letter case kept).
@@ -32,6 +35,13 @@ inline constexpr const char* nomeArquivoCache = "patch_cache.json";
 // Whatever usable entries the file in `dados` holds; empty when it is
 // missing or damaged. Never fails.
 CacheHash carregarCache(const std::filesystem::path& dados);
+
+// The file's text, read straight into entries under the JSON reading
+// rules (no intermediate tree): nothing when the text is not one JSON
+// object. Members of the wrong type leave their field zero or empty.
+std::optional<CacheHash> lerCache(std::string_view texto);
+// The file's text: compact, keys in ascending byte order.
+std::string escreverCache(const CacheHash& cache);
 
 // Writes the cache compact, keys in ascending byte order, through
 // "patch_cache.json.novo" renamed over the file. Failures are ignored: the

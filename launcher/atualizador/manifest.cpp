@@ -8,6 +8,7 @@ Status pedir(const ClientePatch& cliente, const std::string& endereco, CorpoPatc
     http::Pedido p;
     p.endereco = endereco;
     p.limite = cliente.limite;
+    p.limiteSemDados = cliente.limiteSemDados;
     p.tamanhoBuffer = corpo.tamanhoBuffer;
     p.aoIniciar = [&](long status) {
         if (status != 200) return false;

@@ -56,6 +56,8 @@ struct ClientePatch {
     std::string base;                        // the service's base address
     http::Transporte* transporte = nullptr;  // required
     std::chrono::milliseconds limite = std::chrono::minutes(30);
+    // A request that receives nothing for this long is a failed try.
+    std::chrono::seconds limiteSemDados = std::chrono::seconds(60);
     std::function<int64_t()> segundosUnix = [] {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch()).count();

@@ -1,12 +1,15 @@
 #include "atualizador/patch.hpp"
 
+#include <exception>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "atualizador/autoatualizar.hpp"
 #include "atualizador/baixar.hpp"
 #include "atualizador/cache.hpp"
-#include "atualizador/caminho.hpp"
+#include "atualizador/hashes.hpp"
+#include "atualizador/verificar.hpp"
 #include "base/chamadas_pagina.hpp"
 
 using namespace std::chrono_literals;
@@ -14,6 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto intervaloBaixando = 120ms;
+constexpr auto intervaloVerificando = 100ms;
 constexpr auto esperaEntreTentativas = 2s;
 constexpr auto esperaAposLauncher = 4s;
 constexpr int tentativas = 3;
@@ -36,19 +40,20 @@ public:
         if (!m) return enviar(a_, fase("semrede"));
         m_ = std::move(*m);
         if (atualizouLauncher()) return;
-        if (!jogoExiste(pasta())) return enviar(a_, fase("sempasta"));
-        cache_ = carregarCache(a_.estado.dados);
-        verificar();
+        auto nome = a_.estado.lerConfig([](const Config& c) { return std::filesystem::path(c.Pasta); });
+        if (!jogoExiste(nome)) return enviar(a_, fase("sempasta"));
+        // The whole run works through one handle on the folder it checked,
+        // so every file lands in that folder and nowhere else.
+        auto pasta = a_.disco.abrirPasta(nome);
+        if (!pasta) return enviar(a_, fase("sempasta"));
+        pasta_ = std::move(*pasta);
+        verificar(consultarEnquantoCarregaCache());
         // A launcher that quits mid-run ends it here, silently.
         if (parar_.stop_requested()) return;
         baixarTudo();
     }
 
 private:
-    std::filesystem::path pasta() {
-        return a_.estado.lerConfig([](const Config& c) { return std::filesystem::path(c.Pasta); });
-    }
-
     // True when a new launcher took over and this run must end silently.
     bool atualizouLauncher() {
         if (!m_.Launcher || !versaoMaior(m_.LauncherVersao, a_.versao)) return false;
@@ -64,73 +69,89 @@ private:
         return false;
     }
 
-    void verificar() {
-        const auto n = int64_t(m_.Arquivos.size());
-        for (int64_t i = 0; i < n && !parar_.stop_requested(); ++i) {
-            const arqManifest& e = m_.Arquivos[size_t(i)];
-            auto completo = caminhoSeguro(pasta(), e.Caminho);
-            if (!completo) continue;
-            progresso p = fase("verificando");
-            p.Pct = (i * 100 + 100) / n;
-            p.Arquivo = e.Caminho;
-            p.Atual = i + 1;
-            p.Total = n;
-            enviar(a_, p);
-            if (!estaBom(e, *completo)) baixar_.push_back(e);
+    // The files' metadata is queried on other threads while this one reads
+    // the cache: neither needs the other, and on a cached folder the two are
+    // nearly all the verification costs.
+    std::vector<Consulta> consultarEnquantoCarregaCache() {
+        std::vector<Consulta> consultas;
+        std::exception_ptr falha;
+        std::thread t;
+        try {
+            t = std::thread([&] {
+                try {
+                    consultas = consultarArquivos(m_.Arquivos, *pasta_, trabalhadoresHash());
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
         }
+        cache_ = carregarCache(a_.estado.dados);
+        if (!t.joinable()) return consultarArquivos(m_.Arquivos, *pasta_, 1);
+        t.join();
+        if (falha) std::rethrow_exception(falha);
+        return consultas;
     }
 
-    bool estaBom(const arqManifest& e, const std::filesystem::path& completo) {
-        auto info = a_.disco.consultar(completo);
-        if (!info || info->tamanho != e.Tamanho) return false;
-        if (!forcado_) {
-            auto it = cache_.find(e.Caminho);
-            if (it != cache_.end() && it->second.Tamanho == info->tamanho && it->second.Data == info->dataNs &&
-                it->second.Sha256 == e.Sha256)
-                return true;
-        }
-        auto h = hashArquivo(completo);
-        if (!h || *h != e.Sha256) return false;
-        cache_[e.Caminho] = itemCache{info->tamanho, info->dataNs, *h};
-        return true;
+    void verificar(std::vector<Consulta> consultas) {
+        const auto n = int64_t(m_.Arquivos.size());
+        auto v = verificarArquivos(m_.Arquivos, std::move(consultas), *pasta_, cache_, forcado_, [&](size_t i, bool ultimo) {
+            // The page shows a moving bar, not a list: a few events a second
+            // say as much as one per file, and a cached folder of 100k files
+            // would otherwise spend most of its time on events.
+            auto agora = a_.relogio.agora();
+            if (!ultimo && ultimoVerificando_ && agora - *ultimoVerificando_ < intervaloVerificando) return;
+            ultimoVerificando_ = agora;
+            progresso p = fase("verificando");
+            p.Pct = (int64_t(i) * 100 + 100) / n;
+            p.Arquivo = m_.Arquivos[i].Caminho;
+            p.Atual = int64_t(i) + 1;
+            p.Total = n;
+            enviar(a_, p);
+        }, parar_);
+        baixar_ = std::move(v.baixar);
+        cacheMudou_ = v.cacheMudou;
+    }
+
+    void salvarSeMudou() {
+        if (cacheMudou_) salvarCache(a_.estado.dados, cache_);
+        cacheMudou_ = false;
     }
 
     void baixarTudo() {
-        for (const auto& e : baixar_) totalBytes_ += e.Tamanho;
+        for (const auto& b : baixar_) totalBytes_ += b.entrada.Tamanho;
         const auto m = int64_t(baixar_.size());
         for (int64_t k = 0; k < m; ++k) {
-            const arqManifest& e = baixar_[size_t(k)];
-            auto completo = caminhoSeguro(pasta(), e.Caminho);
-            if (!completo) continue;  // accepted during verification; cannot happen
-            auto st = baixarComTentativas(e, *completo, k + 1, m);
+            const ParaBaixar& b = baixar_[size_t(k)];
+            auto st = baixarComTentativas(b, k + 1, m);
             if (parar_.stop_requested()) {
-                salvarCache(a_.estado.dados, cache_);
+                salvarSeMudou();
                 return;
             }
             if (!st) {
-                salvarCache(a_.estado.dados, cache_);
+                salvarSeMudou();
                 progresso p = fase("erro");
-                p.Erro = explicarErro(st.erro(), e.Caminho);
+                p.Erro = explicarErro(st.erro(), b.entrada.Caminho);
                 return enviar(a_, p);
             }
-            bytesFeitos_ += e.Tamanho;
-            if (auto info = a_.disco.consultar(*completo))
-                cache_[e.Caminho] = itemCache{info->tamanho, info->dataNs, e.Sha256};
+            bytesFeitos_ += b.entrada.Tamanho;
+            if (auto info = pasta_->consultar(b.relativo))
+                cacheMudou_ |= lembrar(cache_, b.entrada.Caminho, itemCache{info->tamanho, info->dataNs, b.entrada.Sha256});
         }
-        salvarCache(a_.estado.dados, cache_);
+        salvarSeMudou();
         progresso p = fase("pronto");
         p.Pct = 100;
         p.Versao = m_.Versao;
         enviar(a_, p);
     }
 
-    Status baixarComTentativas(const arqManifest& e, const std::filesystem::path& completo, int64_t atual,
-                               int64_t total) {
+    Status baixarComTentativas(const ParaBaixar& b, int64_t atual, int64_t total) {
+        const arqManifest& e = b.entrada;
         auto aoProgredir = [&](int64_t recebidos) { progredir(e, recebidos, atual, total); };
         std::string url = urlArquivo(a_.cliente.base, e.Caminho, e.Tamanho, e.Sha256);
         Status st;
         for (int tentativa = 1;; ++tentativa) {
-            st = baixarArquivo(a_.cliente, a_.disco, url, completo, e.Caminho, e.Tamanho, e.Sha256, aoProgredir);
+            st = baixarArquivo(a_.cliente, *pasta_, url, b.relativo, e.Caminho, e.Tamanho, e.Sha256, aoProgredir);
             if (st || ehSemPermissao(st.erro()) || st.erro().eh(errArquivoEmUso)) return st;
             if (!a_.relogio.dormir(esperaEntreTentativas, parar_)) return st;
             if (tentativa == tentativas) return st;
@@ -155,11 +176,14 @@ private:
     bool forcado_;
     std::stop_token parar_;
     manifest m_;
+    std::unique_ptr<disco::Pasta> pasta_;
     CacheHash cache_;
-    std::vector<arqManifest> baixar_;
+    bool cacheMudou_ = false;
+    std::vector<ParaBaixar> baixar_;
     int64_t totalBytes_ = 0;
     int64_t bytesFeitos_ = 0;
     std::optional<Relogio::Instante> ultimoBaixando_;
+    std::optional<Relogio::Instante> ultimoVerificando_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "comum/resultado.hpp"
 
@@ -14,21 +15,39 @@ namespace servidor_pagina {
 // Reads one embedded file by its name relative to ui/.
 using LeitorArquivo = std::function<std::optional<std::string_view>(std::string_view)>;
 
+// A file the page refers to through a placeholder of its template.
+struct Ativo {
+    std::string marcador;  // "{{IMG_MAGA}}"
+    std::string arquivo;   // "img/maga.png", also its path on the server after "/"
+    std::string tipo;      // "image/png"
+};
+
+// The fonts first, then the six sprites in the order of their one list of names.
+const std::vector<Ativo>& ativos();
+
 // Standard base64 (RFC 4648 alphabet, "=" padding, no line breaks).
 std::string base64(std::string_view dados);
 
-// Replaces each of the eight asset placeholders, every occurrence, with a
-// data address of the file `ler` gives. A missing file becomes an empty one:
-// the page still loads, only without that font or sprite.
+// Replaces each asset placeholder, every occurrence, with a data address of
+// the file `ler` gives: the page then needs nothing but itself. A missing
+// file becomes an empty one: the page still loads, only without that font or
+// sprite.
 std::string montarHTML(std::string modelo, const LeitorArquivo& ler);
+
+// Replaces each asset placeholder with the file's path on the page server,
+// followed by a digest of its content ("/img/maga.png?v=…"), so that the
+// browser may keep the file for as long as it likes and still never shows a
+// stale one after the launcher changes it.
+std::string montarHTMLServido(std::string modelo, const LeitorArquivo& ler);
 
 }  // namespace servidor_pagina
 
-// The embedded "index.html" with every placeholder replaced. Never fails.
+// The embedded "index.html" with every placeholder replaced by a data
+// address, for a web view that cannot reach the page server. Never fails.
 std::string montarHTML();
 
 // The loopback server the web view loads the page from. It answers on its
-// own thread until the object is destroyed, which stops and joins it.
+// own threads until the object is destroyed, which stops and joins it.
 class ServidorPagina {
 public:
     ServidorPagina();

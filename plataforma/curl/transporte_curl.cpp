@@ -91,6 +91,11 @@ void configurar(CURL* h, Troca& t, char* erroCurl, curl_slist* cabecalhos) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(pedido.limite.count()));
+    if (pedido.limiteSemDados.count() > 0) {
+        // Below 1 byte/s for that many seconds: nothing arrived at all.
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(pedido.limiteSemDados.count()));
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, aoProgredir);

@@ -204,9 +204,10 @@ def patch(amb):
     verificar(botao_jogar(launcher)["ativo"], "play button not ready")
     amb.capturar("2-atualizado", launcher)
     f = fases()
-    # Verification first (its events may be merged), then downloads, then done.
-    primeiro = f.index("baixando") if "baixando" in f else 0
-    verificar(primeiro > 0 and set(f[:primeiro]) == {"verificando"} and f[-1] == "pronto", f"patch phases {f}")
+    # Progress events that pile up within one pass of the UI thread reach the
+    # page as the newest one, so the count of each phase is not fixed.
+    verificar(f and f[0] == "verificando" and "baixando" in f and f[-1] == "pronto"
+              and "verificando" not in f[f.index("baixando"):], f"patch phases {f}")
     conferir_jogo(pasta, arquivos)
     verificar(amb.ler_json("launcher.json")["pasta"] == pasta, "the chosen folder was not saved")
     cache = conferir_cache(amb, pasta, arquivos)

@@ -57,6 +57,21 @@ test("full notice board", async () => {
   await comparar("mural");
 });
 
+test("voice panel in a room, without a microphone", async () => {
+  await p.evaluate(async () => {
+    config.conta = "demo";
+    const membros = [
+      { id: 1, nome: "Arqueira", na_voz: true, eu: true },
+      { id: 2, nome: "Paladino", na_voz: false, eu: false },
+      { id: 3, nome: "Clerica Muito Comprida", na_voz: true, eu: false },
+    ];
+    await vozResposta("estado", { ok: true, sala: 7, eu: 1, membros, sinais: [] });
+  });
+  await comparar("voz");
+  assert.equal(await p.textContent("#voz-status"), "✖ SEM MICROFONE");
+  assert.equal(await p.textContent("#voz-mic-btn"), "MIC: INDISPONÍVEL");
+});
+
 test("settings screen", async () => {
   await p.click("button[aria-label='Configurações']");
   await p.evaluate(() => document.activeElement.blur());

@@ -1,4 +1,6 @@
 // Input the service must refuse cleanly: malformed requests, forms and command lines.
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "servico/comandos.hpp"
@@ -91,6 +93,29 @@ TEST_F(Cli, AdminCommandsFillTheDatabase) {
     EXPECT_EQ(saida.str(), "Aviso 2 publicado (pessoal)\n");
     EXPECT_EQ(rodar({"grupo-entrar", "Destemidos", "Arqueira"}), 0) << erros.str();
     EXPECT_EQ(rodar({"status", "--login", "sim", "--online", "3"}), 0) << erros.str();
+}
+
+// Password and key hashes stay with the service's owner, whatever the umask.
+TEST_F(Cli, TheDataFolderAndDatabaseAreCreatedOwnerOnly) {
+    const mode_t antes = ::umask(0);
+    const int codigo = rodar({"conta-criar", "demo"}, "demo123\n");
+    ::umask(antes);
+    ASSERT_EQ(codigo, 0) << erros.str();
+    auto modo = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(modo(dados), fs::perms::owner_all);
+    for (const char* nome : {"servico.db", "servico.db-wal", "servico.db-shm"}) {
+        if (fs::exists(dados / nome)) {
+            EXPECT_EQ(modo(dados / nome), fs::perms::owner_read | fs::perms::owner_write) << nome;
+        }
+    }
+
+    // A folder its owner made keeps the mode it was given.
+    fs::remove_all(dados);
+    fs::create_directories(dados);
+    fs::permissions(dados, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_EQ(rodar({"conta-criar", "demo"}, "demo123\n"), 0) << erros.str();
+    EXPECT_EQ(modo(dados), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(modo(dados / "servico.db"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Cli, BadCommandLinesExplainThemselves) {

@@ -92,7 +92,8 @@ TEST_F(LauncherApi, ParallelGuessesCannotOutrunTheLock) {
         fios.emplace_back([&, i] {
             int s = post("/launcher_api.php?acao=login", "login=demo&senha=chute" + std::to_string(i)).status;
             if (s == 401) ++recusados;
-            if (s == 429) ++bloqueados;
+            // Locked, or turned away because the hashing pool was full.
+            if (s == 429 || s == 503) ++bloqueados;
         });
     }
     for (auto& f : fios) f.join();

@@ -1,7 +1,9 @@
 // Publishing the game client and serving the patch area over loopback.
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "comum/arquivos.hpp"
 #include "servico/cripto.hpp"
@@ -137,9 +139,97 @@ TEST_F(AreaDoPatch, RepublishingSwapsTheWholeAreaAndKeepsTheLauncher) {
     ASSERT_EQ(m.Arquivos.size(), 2u);
     EXPECT_EQ(get("/patch/arquivos/data/Some%20File.dat").status, 404);
     EXPECT_EQ(cliente().Get("/patch/arquivos/data/a+b%23c.txt")->body, "conteúdo novo");
-    // Only the current publication and the one before it stay on disk.
-    EXPECT_FALSE(fs::exists(raiz / "dados" / "patch" / "versoes" / "1"));
-    EXPECT_TRUE(fs::exists(raiz / "dados" / "patch" / "versoes" / "2"));
+    // The three newest publications stay on disk.
+    const fs::path versoes = raiz / "dados" / "patch" / "versoes";
+    EXPECT_TRUE(fs::exists(versoes / "1"));
+    ASSERT_TRUE(publicarJogo().ok());
+    EXPECT_FALSE(fs::exists(versoes / "1"));
+    EXPECT_TRUE(fs::exists(versoes / "2"));
+    EXPECT_TRUE(fs::exists(versoes / "4"));
+}
+
+// A launcher that read its manifest before a release goes on fetching the
+// files that manifest lists, for as long as that publication is kept.
+TEST_F(AreaDoPatch, AFileRequestIsAnsweredFromThePublicationItsDigestNames) {
+    escrever(jogo / "data" / "a+b#c.txt", "versão um");
+    ASSERT_TRUE(publicarJogo().ok());
+    const Manifest antigo = manifestServido();
+    escrever(jogo / "data" / "a+b#c.txt", "versão dois");
+    ASSERT_TRUE(publicarJogo().ok());
+    const Manifest novo = manifestServido();
+    auto digesto = [](const Manifest& m, const std::string& caminho) {
+        for (const auto& a : m.Arquivos)
+            if (a.Caminho == caminho) return a.Sha256.substr(0, 16);
+        return std::string();
+    };
+    const std::string alvo = "/patch/arquivos/data/a+b%23c.txt";
+    const std::string v1 = digesto(antigo, "data/a+b#c.txt"), v2 = digesto(novo, "data/a+b#c.txt");
+    ASSERT_NE(v1, v2);
+    std::string maiusculas = v1;
+    for (char& c : maiusculas) c = char(std::toupper(static_cast<unsigned char>(c)));
+    struct Caso { std::string consulta; int status; std::string corpo; };
+    for (const Caso& c : {
+             Caso{"?v=" + v1, 200, "versão um"},
+             Caso{"?v=" + maiusculas, 200, "versão um"},
+             Caso{"?v=" + v2, 200, "versão dois"},
+             Caso{"", 200, "versão dois"},                  // no digest: the current publication
+             Caso{"?v=1", 200, "versão dois"},              // not a digest: the current publication
+             Caso{"?v=0123456789abcdef", 404, ""},          // a digest no kept publication lists
+             Caso{"?v=" + digesto(novo, "system/qz.exe"), 404, ""},  // another file's digest
+         }) {
+        auto r = cliente().Get(alvo + c.consulta);
+        ASSERT_TRUE(r) << c.consulta;
+        EXPECT_EQ(r->status, c.status) << c.consulta;
+        if (c.status == 200) {
+            EXPECT_EQ(r->body, c.corpo) << c.consulta;
+        }
+    }
+    // Unchanged files keep their digest and are found in whichever is kept.
+    EXPECT_EQ(get("/patch/arquivos/system/qz.exe?v=" + digesto(antigo, "system/qz.exe")).status, 200);
+
+    ASSERT_TRUE(publicarJogo().ok());
+    EXPECT_EQ(cliente().Get(alvo + "?v=" + v1)->status, 200) << "three publications are kept";
+    ASSERT_TRUE(publicarJogo().ok());
+    EXPECT_EQ(cliente().Get(alvo + "?v=" + v1)->status, 404) << "a dropped publication is never replaced by another";
+}
+
+// Publishing in a loop while a client patches: whatever it fetches matches
+// the manifest it fetched, byte for byte.
+TEST_F(AreaDoPatch, PublishingWhileAClientPatchesNeverGivesItWrongBytes) {
+    std::atomic<bool> fim{false};
+    std::atomic<int> publicadas{0};
+    ASSERT_TRUE(publicarJogo().ok());
+    std::thread publicador([&] {
+        for (int i = 0; i < 40 && !fim; ++i) {
+            escrever(jogo / "data" / "a+b#c.txt", "rodada " + std::to_string(i));
+            escrever(jogo / "data" / "Some File.dat", std::string(300'000 + size_t(i), char('a' + i % 26)));
+            if (publicar(raiz / "dados", opcoes(jogo)).ok()) ++publicadas;
+        }
+    });
+    int divergentes = 0, passadas = 0, arquivosBaixados = 0;
+    const std::map<std::string, std::string> enderecos = {
+        {"data/Some File.dat", "/patch/arquivos/data/Some%20File.dat"},
+        {"data/a+b#c.txt", "/patch/arquivos/data/a+b%23c.txt"},
+        {"system/qz.exe", "/patch/arquivos/system/qz.exe"},
+    };
+    auto c = cliente();
+    while (publicadas < 40 && passadas < 2000) {
+        auto rm = c.Get("/patch/manifest.json?t=1");
+        Manifest m;
+        if (!rm || rm->status != 200 || !json::ler(rm->body, m)) continue;
+        for (const auto& a : m.Arquivos) {
+            auto r = c.Get(enderecos.at(a.Caminho) + "?v=" + a.Sha256.substr(0, 16));
+            if (!r || r->status != 200) continue;  // dropped after three newer ones: a retry, never wrong bytes
+            ++arquivosBaixados;
+            if (cripto::sha256Hex(r->body) != a.Sha256) ++divergentes;
+        }
+        ++passadas;
+    }
+    fim = true;
+    publicador.join();
+    EXPECT_EQ(divergentes, 0);
+    EXPECT_GT(arquivosBaixados, 0);
+    EXPECT_GT(publicadas.load(), 1);
 }
 
 bool assinaturaValida(const std::string& publicaB64, const std::string& assinaturaB64, const std::string& dados) {

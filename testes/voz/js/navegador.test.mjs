@@ -165,6 +165,7 @@ async function abrir(servico, nome, hz) {
   pagina.on('console', (m) => { if (m.type() === 'error') console.log(`[${nome}]`, m.text()); });
   let eu = null;
   await pagina.exposeFunction('vozChamar', (acao, campos) => {
+    if (acao === 'estado') pagina.ultimoPoll = Date.now();
     relay(servico.base, servico.chaves[nome], acao, campos).then((resposta) => {
       if (acao === 'estado' && resposta.ok) eu = resposta.eu;
       if (acao === 'sinal') postados.push([eu, Number(campos.para), campos.tipo]);
@@ -173,10 +174,23 @@ async function abrir(servico, nome, hz) {
     return null;
   });
   await pagina.goto(base);
-  // The host's clock, faster than 1.5 s so the test does not crawl.
-  const relogio = setInterval(() => pagina.evaluate('vozTick()').catch(() => {}), 200);
-  pagina.once('close', () => clearInterval(relogio));
-  navegador.once('disconnected', () => clearInterval(relogio));
+  // The host's clock, faster than 1.5 s in a room so the test does not crawl.
+  // Out of a room it ticks at the host's 1.5 s, so that polls there (every
+  // 5th tick) keep further apart than the 4 s by which the service tells a
+  // launcher back in a room from one that only looks for one.
+  let parado = false;
+  const bater = async () => {
+    let fora = false;
+    try {
+      fora = await pagina.evaluate('vozTick(), vozInterno.voz.sala === null');
+    } catch (e) {
+      // the page is closing
+    }
+    if (!parado) setTimeout(bater, fora ? 1500 : 200);
+  };
+  bater();
+  pagina.once('close', () => { parado = true; });
+  navegador.once('disconnected', () => { parado = true; });
   pagina.eu = async () => pagina.evaluate(() => vozInterno.voz.eu);
   return pagina;
 }
@@ -252,4 +266,73 @@ test('três launchers na mesma party: cada par conecta uma vez, pelo id menor, e
   }
   assert.equal(await paginas[0].evaluate(() => vozInterno.voz.mic), null);
   assert.equal(await paginas[1].evaluate((o) => vozInterno.voz.peers.has(o), ids[2]), true);
+});
+
+// Packets of the member's audio that this page has received so far on its
+// current connection to it (0 without one).
+const pacotes = (pagina, id) => pagina.evaluate(async (de) => {
+  const p = vozInterno.voz.peers.get(de);
+  if (!p) return 0;
+  let n = 0;
+  (await p.pc.getStats()).forEach((s) => { if (s.type === 'inbound-rtp' && s.kind === 'audio') n += s.packetsReceived; });
+  return n;
+}, id);
+
+const conectadoA = (pagina, id, timeout) => pagina.waitForFunction((o) => {
+  const peer = vozInterno.voz.peers.get(o);
+  return !!peer && (peer.estado === 'connected' || peer.estado === 'completed');
+}, id, { timeout });
+
+// Audio flows when packets keep arriving on the connection as it is now.
+async function esperarAudio(pagina, de) {
+  const fim = Date.now() + 20000;
+  let antes = await pacotes(pagina, de);
+  while (Date.now() < fim) {
+    await new Promise((r) => setTimeout(r, 250));
+    const agora = await pacotes(pagina, de);
+    if (antes > 0 && agora > antes) return;
+    antes = agora;
+  }
+  assert.fail(`no audio packets from member ${de}`);
+}
+
+test('sair e voltar da voz 20 vezes seguidas: reconecta sempre, com áudio nos dois sentidos', { timeout: 600000 }, async () => {
+  const nomes = ['Dora', 'Edu'];
+  const servico = await servicoComParty(path.join(temp, 'servico-volta'), nomes);
+  processos.push(servico.processo);
+  const paginas = [];
+  for (const [i, nome] of nomes.entries()) paginas.push(await abrir(servico, nome, 700 + i * 1000));
+  for (const p of paginas) await p.waitForFunction(() => vozInterno.voz.eu > 0, null, { timeout: 20000 });
+  const ids = [await paginas[0].eu(), await paginas[1].eu()];
+  for (const p of paginas) await p.evaluate('pttTecla(true)');
+  await conectadoA(paginas[0], ids[1], 60000);
+  await conectadoA(paginas[1], ids[0], 60000);
+
+  for (let volta = 1; volta <= 20; volta++) {
+    // The one who calls (the smaller id) and the other take turns at leaving.
+    const sai = volta % 2;
+    const fica = 1 - sai;
+    try {
+      await paginas[sai].evaluate('vozBotaoSair()');
+      await paginas[fica].waitForFunction((o) => !vozInterno.voz.peers.has(o), ids[sai], { timeout: 15000 });
+      // A caller that comes back a while after its last poll calls at its
+      // first poll, while the service lists it as out of voice until its
+      // second one.
+      if (ids[sai] < ids[fica]) {
+        while (Date.now() - paginas[sai].ultimoPoll < 4500) await new Promise((r) => setTimeout(r, 100));
+      }
+      await paginas[sai].evaluate('vozBotaoSair()');
+      await conectadoA(paginas[sai], ids[fica], 60000);
+      await conectadoA(paginas[fica], ids[sai], 60000);
+      await esperarAudio(paginas[sai], ids[fica]);
+      await esperarAudio(paginas[fica], ids[sai]);
+      for (const p of paginas) {
+        await p.waitForFunction(() => document.getElementById('voz-status').textContent === '● CONECTADO');
+      }
+    } catch (e) {
+      const estados = await Promise.all(paginas.map((p) => p.evaluate(() =>
+        [...vozInterno.voz.peers.values()].map((x) => [x.id, x.estado, x.pc.signalingState]))));
+      assert.fail(`rejoin ${volta} (member ${ids[sai]} left): ${e.message}; peers ${JSON.stringify(estados)}`);
+    }
+  }
 });

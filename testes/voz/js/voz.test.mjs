@@ -55,7 +55,8 @@ test('só o id menor oferece; sufixos das linhas; sprites repetem a cada cinco',
   assert.equal(ofertas[0].tipo, 'offer');
   assert.deepEqual(JSON.parse(ofertas[0].dados), { type: 'offer', sdp: 'oferta' });
 
-  assert.deepEqual(p.nomes(), ['BIA', 'ANA (você)', 'CAIO · ligando...', 'DUDA · sem launcher',
+  // Bia calls (smaller id): until her offer arrives she is on her way too.
+  assert.deepEqual(p.nomes(), ['BIA · ligando...', 'ANA (você)', 'CAIO · ligando...', 'DUDA · sem launcher',
     'EVA · sem launcher', 'FÊ · sem launcher']);
   const sprites = p.linhas().map((l) => l.children[0].className);
   assert.equal(sprites[0], 'spr r-maga');
@@ -193,6 +194,14 @@ test('sair da voz manda bye e sair; voltar não manda nada', async () => {
   assert.equal(p.el('voz-mic-btn').disabled, true);
   assert.notEqual(p.el('voz-botoes').style.display, 'none');
 
+  // The next poll comes only at the slow pace, counted from the leave: a
+  // quick one would make the service count the player back in voice.
+  p.limparChamadas();
+  for (let i = 0; i < 4; i++) p.ctx.vozTick();
+  assert.deepEqual(p.registro.chamadas, []);
+  p.ctx.vozTick();
+  assert.deepEqual(p.registro.chamadas, [['estado', { desde: '0' }]]);
+
   // While out, polls leave everything closed.
   await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
   assert.equal(p.estado().peers.size, 0);
@@ -201,6 +210,8 @@ test('sair da voz manda bye e sair; voltar não manda nada', async () => {
   p.ctx.vozBotaoSair();
   assert.equal(p.registro.chamadas.length, 0);
   assert.equal(p.el('voz-sair-btn').textContent, 'SAIR DA VOZ');
+  p.ctx.vozTick();  // coming back asks for the room at the next tick
+  assert.deepEqual(p.registro.chamadas, [['estado', { desde: '0' }]]);
 });
 
 test('apertar para falar liga as trilhas; 60 s seguidos cortam; soltar religa', async () => {
@@ -373,4 +384,143 @@ test('salvar com outro microfone dentro da sala fecha a sala e reconecta no pró
   p.el('voz-volume').value = '10';
   await assert.rejects(p.ctx.vozSalvar(), (e) => e === 'Sem espaço no disco.');
   assert.equal(p.ctx.config.vozVolume, 10);
+});
+
+test('oferta de quem o serviço ainda dá como fora da voz: responde e mantém a conexão', async () => {
+  const p = criarAmbiente();
+  // Bia (1) came back to voice and called at once; the service counts her in
+  // only from her second poll.
+  const foraDaVoz = [membro(1, 'bia', false), membro(2, 'ana', true, true)];
+  await p.responder(sala(2, foraDaVoz, [{ id: 3, de: 1, tipo: 'offer', dados: '{"type":"offer","sdp":"volta"}' }]));
+  assert.deepEqual(p.sinaisEnviados().map((s) => [s.para, s.tipo]), [['1', 'answer']]);
+  assert.equal(p.registro.conexoes[0].fechada, false, 'the answered connection stays');
+  assert.deepEqual(p.nomes(), ['BIA · ligando...', 'ANA (você)']);
+
+  // Still listed as out at the next poll: the connection is kept.
+  p.relogio.agora += 1500;
+  await p.responder(sala(2, foraDaVoz));
+  assert.equal(p.registro.conexoes[0].fechada, false);
+  p.registro.conexoes[0].mudarEstado('connected');
+  assert.deepEqual(p.nomes(), ['BIA', 'ANA (você)']);
+
+  // Counted in by the service, then out again for real: closed.
+  await p.responder(sala(2, [membro(1, 'bia'), membro(2, 'ana', true, true)]));
+  await p.responder(sala(2, foraDaVoz));
+  assert.equal(p.registro.conexoes[0].fechada, true);
+  assert.deepEqual(p.nomes(), ['BIA · sem launcher', 'ANA (você)']);
+
+  // An old offer proves nothing: 15 s later an out member is out.
+  const q = criarAmbiente();
+  await q.responder(sala(2, foraDaVoz, [{ id: 3, de: 1, tipo: 'offer', dados: '{"type":"offer","sdp":"x"}' }]));
+  q.relogio.agora += 15001;
+  await q.responder(sala(2, foraDaVoz));
+  assert.equal(q.registro.conexoes[0].fechada, true);
+});
+
+test('conexão que cai e fica caída, ou que nunca liga, é refeita depois da espera de falha', async () => {
+  const membros = [membro(1, 'ana', true, true), membro(2, 'bia')];
+  const casos = [
+    { nome: 'disconnected over 5 s', estados: ['connected', 'disconnected'], espera: 5001, refeita: true },
+    { nome: 'disconnected for 5 s exactly', estados: ['connected', 'disconnected'], espera: 5000, refeita: false },
+    { nome: 'disconnected, then back', estados: ['connected', 'disconnected', 'connected'], espera: 60000, refeita: false },
+    { nome: 'never connected in 20 s', estados: ['checking'], espera: 20001, refeita: true },
+    { nome: 'still checking at 20 s', estados: ['checking'], espera: 20000, refeita: false },
+  ];
+  for (const c of casos) {
+    const p = criarAmbiente();
+    await p.responder(sala(1, membros));
+    const pc = p.registro.conexoes[0];
+    for (const e of c.estados) pc.mudarEstado(e);
+    p.relogio.agora += c.espera;
+    p.limparChamadas();
+    await p.responder(sala(1, membros));
+    assert.equal(pc.fechada, c.refeita, c.nome);
+    if (!c.refeita) continue;
+    assert.equal(p.nomes()[1], 'BIA · sem conexão', c.nome);
+    assert.equal(p.el('voz-status').textContent, '✖ VOZ INDISPONÍVEL NA SUA REDE', c.nome);
+    assert.deepEqual(p.sinaisEnviados(), [], `${c.nome}: no bye, and no new offer before the back-off`);
+    p.relogio.agora += 15001;
+    await p.responder(sala(1, membros));
+    assert.deepEqual(p.sinaisEnviados().map((s) => [s.para, s.tipo]), [['2', 'offer']], c.nome);
+    assert.equal(p.estado().peers.get(2).pc, p.registro.conexoes[1], c.nome);
+  }
+
+  // The side that answers gives up too, and takes the caller's next offer.
+  const q = criarAmbiente();
+  const doLado = [membro(1, 'bia'), membro(2, 'ana', true, true)];
+  await q.responder(sala(2, doLado, [{ id: 1, de: 1, tipo: 'offer', dados: '{"type":"offer","sdp":"a"}' }]));
+  q.registro.conexoes[0].mudarEstado('disconnected');
+  q.relogio.agora += 5001;
+  await q.responder(sala(2, doLado));
+  assert.equal(q.registro.conexoes[0].fechada, true);
+  await q.responder(sala(2, doLado, [{ id: 2, de: 1, tipo: 'offer', dados: '{"type":"offer","sdp":"b"}' }]));
+  assert.equal(q.estado().peers.get(1).pc, q.registro.conexoes[1]);
+});
+
+test('sair da conta encerra a sala e solta o microfone; a resposta em voo não reabre nada', async () => {
+  const p = criarAmbiente();
+  await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
+  const { mic, micEscuta } = p.estado();
+  p.relogio.agora += 1500;
+  p.ctx.vozTick();  // a poll goes out and the account goes before it is answered
+  p.limparChamadas();
+  p.ctx.config.conta = '';
+  p.ctx.vozContaSaiu();
+  assert.deepEqual(p.registro.chamadas, [['sinal', { para: '2', tipo: 'bye', dados: '' }]]);
+  assert.ok([...mic.getTracks(), ...micEscuta.getTracks()].every((t) => t.parada), 'every track stopped');
+  assert.equal(p.estado().mic, null);
+  assert.equal(p.registro.conexoes[0].fechada, true);
+  assert.equal(p.el('voz-status').textContent, '○ ENTRE NA CONTA');
+  assert.equal(p.el('voz-lista').hidden, true);
+  assert.equal(p.el('voz-botoes').style.display, 'none');
+
+  await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
+  assert.equal(p.estado().sala, null);
+  assert.equal(p.registro.pedidosMic.length, 1, 'the microphone is not opened again');
+  assert.equal(p.registro.conexoes.length, 1);
+
+  // A poll of the old account answered after the next login is dropped too.
+  p.ctx.config.conta = 'ana';
+  for (let i = 0; i < 5; i++) p.ctx.vozTick();
+  assert.equal(p.registro.chamadas.at(-1)[0], 'estado');
+  p.ctx.config.conta = '';
+  p.ctx.vozContaSaiu();
+  p.ctx.config.conta = 'bia';
+  await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
+  assert.equal(p.estado().sala, null, 'the old account\'s room');
+
+  // Logged in again (after leaving voice before): a fresh start in voice.
+  p.ctx.vozBotaoSair();
+  p.ctx.vozContaSaiu();
+  p.ctx.config.conta = 'ana';
+  await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
+  assert.equal(p.el('voz-status').textContent, '● CONECTADO');
+  assert.equal(p.registro.pedidosMic.length, 2);
+});
+
+test('botão do microfone: texto, cor e se responde, em cada estado', async () => {
+  const casos = [
+    { nome: 'ligado', prepara: () => {}, texto: 'MIC: LIGADO', cor: 'var(--azul)', desligado: false },
+    { nome: 'mudo', prepara: (p) => p.ctx.vozBotaoMic(), texto: 'MIC: DESLIGADO', cor: 'var(--rosa)', desligado: false },
+    { nome: 'cortado', prepara: (p) => { p.ctx.pttTecla(true); p.relogio.agora += 60001; p.ctx.medir(); },
+      texto: 'MIC CORTADO · RELIGAR', cor: 'var(--rosa)', desligado: false },
+    { nome: 'fora da voz', prepara: (p) => p.ctx.vozBotaoSair(), texto: 'MIC: DESLIGADO', cor: '', desligado: true },
+    { nome: 'sem microfone', semMic: true, prepara: () => {}, texto: 'MIC: INDISPONÍVEL', cor: '', desligado: true },
+  ];
+  for (const c of casos) {
+    const p = criarAmbiente();
+    p.midia.falhar = !!c.semMic;
+    await p.responder(sala(1, [membro(1, 'ana', true, true)]));
+    c.prepara(p);
+    const b = p.el('voz-mic-btn');
+    assert.deepEqual([b.textContent, b.style.color, b.disabled], [c.texto, c.cor, c.desligado], c.nome);
+  }
+});
+
+test('sprite pelo nome do personagem quando ele diz a figura, pela posição nos outros', async () => {
+  const p = criarAmbiente();
+  await p.responder(sala(1, [membro(1, 'Ana', true, true), membro(2, 'Arqueira'), membro(3, 'Paladino'),
+    membro(4, 'Clerica'), membro(5, 'Mago Velho'), membro(6, 'Anão')]));
+  assert.deepEqual(p.linhas().map((l) => l.children[0].className.replace('spr ', '')),
+    ['r-maga', 'r-arqueira', 'r-cavaleiro', 'r-orc', 'r-maga', 'r-anao']);
 });

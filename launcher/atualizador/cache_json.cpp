@@ -1,0 +1,407 @@
+// "patch_cache.json" read and written directly: the entries are filled while
+// the text is scanned, and written straight from them, instead of going
+// through a free-form JSON tree (for 100k files that tree costs more than
+// checking the files themselves). The reading rules are those of the
+// project's JSON reader, so the result is the one the generic decoder gives:
+// one JSON object or nothing, member names exact first and then without
+// regard to letter case, unknown members ignored, null or a wrong type
+// leaving a field zero or empty, the last of two equal names winning,
+// invalid UTF-8 read as U+FFFD, numbers out of a double's range refused.
+#include <algorithm>
+#include <charconv>
+
+#include "atualizador/cache.hpp"
+
+namespace {
+
+constexpr int profundidadeMaxima = json::profundidadeMaxima;
+
+void anexarUtf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid.
+size_t sequenciaUtf8(std::string_view s, size_t i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    size_t n;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return n;
+}
+
+// Whether an out-of-range literal is too large (rather than too small) for a
+// double: its decimal exponent, digits before the point included, is positive.
+bool grandeDemais(std::string_view lit) {
+    size_t e = lit.find_first_of("eE");
+    long expoente = 0;
+    if (e != std::string_view::npos) {
+        size_t i = e + 1;
+        bool negativo = i < lit.size() && lit[i] == '-';
+        if (i < lit.size() && (lit[i] == '-' || lit[i] == '+')) ++i;
+        for (; i < lit.size(); ++i) expoente = std::min(expoente * 10 + (lit[i] - '0'), 100000L);
+        if (negativo) expoente = -expoente;
+    }
+    std::string_view mantissa = lit.substr(0, e);
+    if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+    std::string_view inteira = mantissa.substr(0, mantissa.find('.'));
+    size_t primeiro = inteira.find_first_not_of('0');
+    long digitos = primeiro == std::string_view::npos ? 0 : long(inteira.size() - primeiro);
+    return expoente + digitos > 0;
+}
+
+// What one member value did to a field: the value it leaves, given that the
+// field started out zero or empty.
+struct Numero {
+    std::optional<int64_t> exato, semCaixa;
+    int64_t final() const { return exato ? *exato : semCaixa.value_or(0); }
+};
+struct Texto {
+    std::optional<std::string> exato, semCaixa;
+    std::string final() && { return exato ? std::move(*exato) : semCaixa ? std::move(*semCaixa) : std::string(); }
+};
+
+class Leitor {
+public:
+    explicit Leitor(std::string_view t) : t_(t) {}
+
+    std::optional<CacheHash> documento() {
+        CacheHash cache;
+        espacos();
+        if (fim() || atual() != '{') return std::nullopt;
+        if (!objetoExterno(cache)) return std::nullopt;
+        espacos();
+        if (!fim()) return std::nullopt;
+        return cache;
+    }
+
+private:
+    bool fim() const { return p_ >= t_.size(); }
+    char atual() const { return t_[p_]; }
+    void espacos() {
+        while (!fim() && (atual() == ' ' || atual() == '\t' || atual() == '\n' || atual() == '\r')) ++p_;
+    }
+    bool esperar(char c) {
+        espacos();
+        if (fim() || atual() != c) return false;
+        ++p_;
+        return true;
+    }
+    bool palavra(std::string_view w) {
+        if (t_.substr(p_, w.size()) != w) return false;
+        p_ += w.size();
+        return true;
+    }
+
+    // `{ "path": {entry}, ... }` at depth 1.
+    bool objetoExterno(CacheHash& cache) {
+        ++p_;
+        espacos();
+        if (!fim() && atual() == '}') { ++p_; return true; }
+        std::string nome;
+        for (;;) {
+            espacos();
+            if (fim() || atual() != '"' || !texto(nome)) return false;
+            if (!esperar(':')) return false;
+            espacos();
+            itemCache item;
+            if (!fim() && atual() == '{') {
+                if (!entrada(item)) return false;
+            } else if (!pular(1)) {
+                return false;  // anything else leaves a blank entry, as long as it is valid
+            }
+            // Written in key order, so nearly every key goes at the end.
+            if (cache.empty() || cache.rbegin()->first < nome) cache.emplace_hint(cache.end(), std::move(nome), std::move(item));
+            else cache.insert_or_assign(std::move(nome), std::move(item));
+            nome.clear();
+            espacos();
+            if (fim()) return false;
+            if (atual() == ',') { ++p_; continue; }
+            if (atual() == '}') { ++p_; return true; }
+            return false;
+        }
+    }
+
+    // `{"t":..,"d":..,"s":".."}` at depth 2, in any order, with any extras.
+    bool entrada(itemCache& item) {
+        ++p_;
+        Numero t, d;
+        Texto s;
+        espacos();
+        if (!fim() && atual() == '}') { ++p_; return true; }
+        std::string nome;
+        for (;;) {
+            espacos();
+            if (fim() || atual() != '"' || !texto(nome)) return false;
+            if (!esperar(':')) return false;
+            espacos();
+            bool ok;
+            if (nome == "t") ok = numero(t.exato);
+            else if (nome == "T") ok = numero(t.semCaixa);
+            else if (nome == "d") ok = numero(d.exato);
+            else if (nome == "D") ok = numero(d.semCaixa);
+            else if (nome == "s") ok = textoCampo(s.exato);
+            else if (nome == "S") ok = textoCampo(s.semCaixa);
+            else ok = pular(2);
+            if (!ok) return false;
+            espacos();
+            if (fim()) return false;
+            if (atual() == ',') { ++p_; continue; }
+            if (atual() == '}') {
+                ++p_;
+                item = itemCache{t.final(), d.final(), std::move(s).final()};
+                return true;
+            }
+            return false;
+        }
+    }
+
+    // An integer field's member: a whole number in range sets it; null, any
+    // other number or another type leaves it zero.
+    bool numero(std::optional<int64_t>& campo) {
+        campo = 0;
+        if (fim()) return false;
+        char c = atual();
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            std::string_view lit;
+            if (!literalNumero(lit)) return false;
+            int64_t n = 0;
+            auto [fimNum, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), n);
+            if (ec == std::errc() && fimNum == lit.data() + lit.size()) campo = n;
+            return true;
+        }
+        return pular(2);
+    }
+
+    bool textoCampo(std::optional<std::string>& campo) {
+        campo = std::string();
+        if (fim()) return false;
+        if (atual() == '"') return texto(*campo);
+        return pular(2);
+    }
+
+    bool digito() const { return !fim() && atual() >= '0' && atual() <= '9'; }
+
+    bool literalNumero(std::string_view& lit) {
+        size_t inicio = p_;
+        if (!fim() && atual() == '-') ++p_;
+        if (!digito()) return false;
+        if (atual() == '0') ++p_;
+        else while (digito()) ++p_;
+        bool simples = true;
+        if (!fim() && atual() == '.') {
+            ++p_;
+            simples = false;
+            if (!digito()) return false;
+            while (digito()) ++p_;
+        }
+        if (!fim() && (atual() == 'e' || atual() == 'E')) {
+            ++p_;
+            simples = false;
+            if (!fim() && (atual() == '+' || atual() == '-')) ++p_;
+            if (!digito()) return false;
+            while (digito()) ++p_;
+        }
+        lit = t_.substr(inicio, p_ - inicio);
+        // Plain integers of up to 300 digits always fit a double.
+        if (simples && lit.size() <= 300) return true;
+        double v = 0;
+        auto [fimNum, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), v);
+        if (ec == std::errc::result_out_of_range && !grandeDemais(lit)) return true;
+        return ec == std::errc() && fimNum == lit.data() + lit.size();
+    }
+
+    // Any valid value, checked and dropped; `profundidade` is that of the
+    // object or list it sits in.
+    bool pular(int profundidade) {
+        if (fim()) return false;
+        switch (atual()) {
+            case '{': case '[': {
+                if (profundidade + 1 > profundidadeMaxima) return false;
+                const char fecho = atual() == '{' ? '}' : ']';
+                const bool objeto = fecho == '}';
+                ++p_;
+                espacos();
+                if (!fim() && atual() == fecho) { ++p_; return true; }
+                std::string nome;
+                for (;;) {
+                    espacos();
+                    if (objeto) {
+                        if (fim() || atual() != '"' || !texto(nome)) return false;
+                        if (!esperar(':')) return false;
+                        espacos();
+                    }
+                    if (!pular(profundidade + 1)) return false;
+                    espacos();
+                    if (fim()) return false;
+                    if (atual() == ',') { ++p_; continue; }
+                    if (atual() == fecho) { ++p_; return true; }
+                    return false;
+                }
+            }
+            case '"': {
+                std::string s;
+                return texto(s);
+            }
+            case 't': return palavra("true");
+            case 'f': return palavra("false");
+            case 'n': return palavra("null");
+            default: {
+                std::string_view lit;
+                return literalNumero(lit);
+            }
+        }
+    }
+
+    int hex4() {
+        if (p_ + 4 > t_.size()) return -1;
+        int v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = t_[p_ + k];
+            int d = (c >= '0' && c <= '9') ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) return -1;
+            v = v * 16 + d;
+        }
+        p_ += 4;
+        return v;
+    }
+
+    bool escape(std::string& s) {
+        char c = atual();
+        ++p_;
+        switch (c) {
+            case '"': s += '"'; return true;
+            case '\\': s += '\\'; return true;
+            case '/': s += '/'; return true;
+            case 'b': s += '\b'; return true;
+            case 'f': s += '\f'; return true;
+            case 'n': s += '\n'; return true;
+            case 'r': s += '\r'; return true;
+            case 't': s += '\t'; return true;
+            case 'u': break;
+            default: return false;
+        }
+        int u = hex4();
+        if (u < 0) return false;
+        char32_t cp = char32_t(u);
+        if (u >= 0xD800 && u <= 0xDBFF && t_.substr(p_, 2) == "\\u") {
+            size_t volta = p_;
+            p_ += 2;
+            int baixo = hex4();
+            if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
+                cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(baixo) - 0xDC00);
+            } else {
+                p_ = volta;  // lone high surrogate; the next escape stands alone
+                cp = 0xFFFD;
+            }
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        anexarUtf8(s, cp);
+        return true;
+    }
+
+    // A string at the opening quote, decoded into `s` (which is replaced).
+    bool texto(std::string& s) {
+        ++p_;
+        s.clear();
+        for (;;) {
+            // Plain ASCII runs are copied in one go.
+            size_t inicio = p_;
+            while (!fim()) {
+                unsigned char c = static_cast<unsigned char>(atual());
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++p_;
+            }
+            s.append(t_.substr(inicio, p_ - inicio));
+            if (fim()) return false;
+            unsigned char c = static_cast<unsigned char>(atual());
+            if (c == '"') { ++p_; return true; }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                ++p_;
+                if (fim() || !escape(s)) return false;
+                continue;
+            }
+            size_t n = sequenciaUtf8(t_, p_);
+            if (n == 0) { anexarUtf8(s, 0xFFFD); ++p_; continue; }
+            s.append(t_.substr(p_, n));
+            p_ += n;
+        }
+    }
+
+    std::string_view t_;
+    size_t p_ = 0;
+};
+
+// A text that needs no escape and no repair goes out as it is.
+void escreverTexto(std::string& saida, std::string_view s) {
+    for (unsigned char c : s) {
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&')
+            return json::escreverTexto(saida, s);
+    }
+    saida += '"';
+    saida += s;
+    saida += '"';
+}
+
+void escreverInteiro(std::string& saida, int64_t n) {
+    char buf[24];
+    auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    (void)ec;
+    saida.append(buf, fim);
+}
+
+}  // namespace
+
+std::optional<CacheHash> lerCache(std::string_view texto) { return Leitor(texto).documento(); }
+
+std::string escreverCache(const CacheHash& cache) {
+    std::string s;
+    size_t estimativa = 2;
+    for (const auto& [k, item] : cache) estimativa += k.size() + item.Sha256.size() + 64;
+    s.reserve(estimativa);
+    s += '{';
+    bool primeiro = true;
+    for (const auto& [k, item] : cache) {
+        if (!primeiro) s += ',';
+        primeiro = false;
+        escreverTexto(s, k);
+        s += R"(:{"t":)";
+        escreverInteiro(s, item.Tamanho);
+        s += R"(,"d":)";
+        escreverInteiro(s, item.Data);
+        s += R"(,"s":)";
+        escreverTexto(s, item.Sha256);
+        s += '}';
+    }
+    s += '}';
+    return s;
+}
