@@ -55,6 +55,7 @@ void sair(const httplib::Request& req, httplib::Response& res, Contas& contas, c
 
 void avisos(httplib::Response& res, Contas& contas, Jogo& jogo, const std::string& chave) {
     RespostaAvisos r;
+    r.OK = true;
     std::optional<int64_t> contaId;
     if (!chave.empty()) {
         auto conta = contas.porChave(chave);

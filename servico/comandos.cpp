@@ -46,6 +46,8 @@ constexpr const char* uso = R"(uso: quorvintel-servico [--dados PASTA] COMANDO .
   grupo-entrar GRUPO PERSONAGEM
   grupo-sair PERSONAGEM
   status [--login sim|nao] [--game sim|nao] [--online N]
+  ajuda
+      Mostra esta lista de comandos.
 
 A pasta de dados padrão é ./dados-servico.
 )";
@@ -271,6 +273,7 @@ const std::map<std::string, Regra> regras = {
     {"grupo-entrar", {2, {}}},
     {"grupo-sair", {1, {}}},
     {"status", {0, {"login", "game", "online"}}},
+    {"ajuda", {0, {}}},
 };
 
 Status farm(Jogo& jogo, const Linha& l) {
@@ -360,6 +363,10 @@ int admin(const std::string& comando, const fs::path& dados, const Linha& l, std
     if (auto s = aceitar(l, regra->second.posicionais, regra->second.opcoes); !s) {
         erros << comando << ": " << s.erro().texto() << "\n";
         return 2;
+    }
+    if (comando == "ajuda") {
+        saida << uso;
+        return 0;
     }
     if (comando == "servir") return servir(dados, l, saida, erros);
     if (comando == "publicar") return publicarComando(dados, l, saida, erros);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "comum/arquivos.hpp"
+#include "comum/caminho.hpp"
 #include "servico/cripto.hpp"
 #include "servico/pasta_dados.hpp"
 
@@ -19,6 +20,23 @@ constexpr const char* pastaLauncher = "_launcher";
 
 Erro erroFs(const std::string& o_que, const fs::path& p, const std::error_code& ec) {
     return Erro::simples(o_que + " " + p.string() + ": " + ec.message());
+}
+
+// A file name as the admin's terminal may show it: control bytes written as
+// "\xNN" so a planted name cannot drive the terminal.
+std::string nomeVisivel(std::string_view nome) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string r;
+    for (unsigned char c : nome) {
+        if (c >= 0x20 && c != 0x7f) {
+            r += char(c);
+            continue;
+        }
+        r += "\\x";
+        r += hex[c >> 4];
+        r += hex[c & 15];
+    }
+    return r;
 }
 
 bool versaoValida(std::string_view v) {
@@ -103,15 +121,17 @@ Resultado<std::vector<ArqManifest>> incluirJogo(const OpcoesPublicar& op, const 
         if (ec) return erroFs("não consegui ler", op.jogo, ec);
         const std::string rel = fs::relative(it->path(), op.jogo, ec).generic_string();
         if (it->is_symlink(ec)) {
-            ignorados.push_back(rel + ": é um link simbólico");
+            ignorados.push_back(nomeVisivel(rel) + ": é um link simbólico");
             if (it->is_directory(ec)) it.disable_recursion_pending();
         } else if (it->is_regular_file(ec)) {
-            if (!caminhoPlano(rel)) ignorados.push_back(rel + ": nome que o launcher recusaria");
+            // Only names every launcher accepts are published; anything else
+            // would leave players "pronto" with the file missing.
+            if (auto motivo = motivoRecusa(rel)) ignorados.push_back(nomeVisivel(rel) + ": " + *motivo);
             else if (json::utf8Valido(rel) != rel) ignorados.push_back(json::utf8Valido(rel) + ": nome fora de UTF-8");
             else if (rel.rfind(std::string(pastaLauncher) + "/", 0) == 0) ignorados.push_back(rel + ": pasta reservada");
             else caminhos.push_back(rel);
         } else if (!it->is_directory(ec)) {
-            ignorados.push_back(rel + ": não é um arquivo comum");
+            ignorados.push_back(nomeVisivel(rel) + ": não é um arquivo comum");
         }
     }
     std::sort(caminhos.begin(), caminhos.end());
@@ -231,7 +251,12 @@ Resultado<Publicacao> publicar(const fs::path& dados, const OpcoesPublicar& op) 
     if (op.launcher) m.LauncherVersao = op.versaoLauncher;
     else if (anterior && m.Launcher) m.LauncherVersao = anterior->LauncherVersao;
     m.Arquivos = std::move(*arquivos);
-    if (auto s = arquivos::gravarSincronizado(pasta / "manifest.json", json::escrever(m)); !s) return desistir(s.erro());
+    const std::string texto = json::escrever(m);
+    if (int64_t(texto.size()) > op.limiteManifest)
+        return desistir(Erro::simples("o manifest teria " + std::to_string(texto.size()) +
+                                      " bytes, acima do limite de " + std::to_string(op.limiteManifest) +
+                                      " bytes que o launcher lê; nada foi publicado"));
+    if (auto s = arquivos::gravarSincronizado(pasta / "manifest.json", texto); !s) return desistir(s.erro());
     if (auto s = trocarAtual(patch, numero, op.manter); !s) return desistir(s.erro());
     return pub;
 }

@@ -27,6 +27,8 @@ struct OpcoesPublicar {
     std::string versaoLauncher;
     std::optional<std::filesystem::path> chaveAssinatura;  // Ed25519 private key (PEM)
     int manter = 3;  // publications kept on disk, the new one included
+    // A larger manifest is refused: launchers would fail to read it.
+    int64_t limiteManifest = ::limiteManifest;
 };
 
 struct Publicacao {

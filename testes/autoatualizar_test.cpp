@@ -1,12 +1,12 @@
 #include "atualizador/autoatualizar.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <thread>
 
 #include "apoio/area_patch.hpp"
+#include "apoio/chaves.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/relogio_falso.hpp"
 #include "atualizador/baixar.hpp"
@@ -39,43 +39,6 @@ TEST(VersaoMaior, ComparesPartsAsNumbers) {
     for (const auto& c : casos) EXPECT_EQ(versaoMaior(c.a, c.b), c.maior) << c.a << " > " << c.b;
 }
 
-// An Ed25519 key pair made for the test, with base64 helpers.
-class Chaves {
-public:
-    Chaves() {
-        EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(c);
-        EVP_PKEY_keygen(c, &chave_);
-        EVP_PKEY_CTX_free(c);
-    }
-    ~Chaves() { EVP_PKEY_free(chave_); }
-    std::string publica() const {
-        unsigned char b[32];
-        size_t n = sizeof b;
-        EVP_PKEY_get_raw_public_key(chave_, b, &n);
-        return base64(std::string(reinterpret_cast<char*>(b), n));
-    }
-    std::string assinar(const std::string& dados) const {
-        EVP_MD_CTX* c = EVP_MD_CTX_new();
-        EVP_DigestSignInit(c, nullptr, nullptr, nullptr, chave_);
-        unsigned char s[64];
-        size_t n = sizeof s;
-        EVP_DigestSign(c, s, &n, reinterpret_cast<const unsigned char*>(dados.data()), dados.size());
-        EVP_MD_CTX_free(c);
-        return base64(std::string(reinterpret_cast<char*>(s), n));
-    }
-    static std::string base64(const std::string& b) {
-        std::string s(4 * ((b.size() + 2) / 3) + 1, '\0');
-        int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(s.data()),
-                                reinterpret_cast<const unsigned char*>(b.data()), int(b.size()));
-        s.resize(size_t(n));
-        return s;
-    }
-
-private:
-    EVP_PKEY* chave_ = nullptr;
-};
-
 class AutoAtualizarTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -84,11 +47,13 @@ public:
         a.cliente.base = area.base();
         a.cliente.transporte = &transporteReal();
         a.cliente.limite = 5s;
+        // Every build carries a public key: the fixture signs like a publisher.
+        a.chavePublica = chaves.publica();
         area.publicar("QuorvintelLauncher", novo);
     }
 
-    arqManifest entrada(const std::string& sha = "") {
-        return {"QuorvintelLauncher", int64_t(novo.size()), sha.empty() ? sha256De(novo) : sha, ""};
+    arqLauncher entrada(const std::string& sha = "") {
+        return {"QuorvintelLauncher", int64_t(novo.size()), sha.empty() ? sha256De(novo) : sha, chaves.assinar(novo)};
     }
 
     fs::path com(const char* sufixo) {
@@ -98,6 +63,7 @@ public:
     }
 
     std::string novo = "#!/bin/sh\necho novo\n";
+    Chaves chaves;
     AreaPatch area;
     PastaTemporaria tmp;
     HostFalso host;
@@ -223,7 +189,7 @@ TEST_F(AutoAtualizarTest, AnUnknownProgramPathChangesNothing) {
 }
 
 TEST_F(AutoAtualizarTest, WithAPublicKeyOnlyASignedLauncherIsAccepted) {
-    Chaves chaves, outras;
+    Chaves outras;
     struct Caso {
         const char* nome;
         std::string chave, assinatura;
@@ -266,6 +232,7 @@ TEST_F(AutoAtualizarTest, TheRealNewProgramStartsWithTheSwitches) {
     area.publicar("QuorvintelLauncher", novo);
     estado.janelaEscondida = 1;
     Atualizador real{estado, ponte, sistema, disco, processosDoSistema(), relogio, a.cliente};
+    real.chavePublica = a.chavePublica;
     auto st = atualizarLauncher(real, entrada());
     ASSERT_TRUE(st) << st.erro().texto();
     for (int i = 0; i < 500 && lerArquivo(saida).empty(); ++i) std::this_thread::sleep_for(10ms);

@@ -1,4 +1,4 @@
-#include "atualizador/caminho.hpp"
+#include "comum/caminho.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +65,41 @@ TEST(CaminhoSeguro, RefusesEveryPathThatCouldLeaveTheFolderOrAliasADevice) {
         ".. /x",
         "a/.../b",
         "//servidor/share/x",
+        "system/qz.exe\x01",  // control characters
+        "a\tb.txt",
+        "linha\nnova",
+        "apagar\x7f.txt",
+        "\x1f",
     };
     for (const char* c : recusados) EXPECT_FALSE(caminhoSeguro(pasta, c)) << '"' << c << '"';
+}
+
+TEST(CaminhoSeguro, RefusesAnEmbeddedNul) {
+    // The system calls would stop at the NUL and name another file.
+    std::string c("system/qz.exe\0x", 15);
+    EXPECT_FALSE(caminhoSeguro(pasta, c));
+    EXPECT_EQ(motivoRecusa(c), "tem um caractere de controle");
+}
+
+TEST(MotivoRecusa, NamesWhyEachPathIsRefused) {
+    struct Caso {
+        const char* caminho;
+        const char* motivo;
+    } casos[] = {
+        {"", "caminho vazio"},
+        {"aux.txt", "\"aux.txt\" é um nome de dispositivo do Windows"},
+        {"con/x.dat", "\"con\" é um nome de dispositivo do Windows"},
+        {"a:b.txt", "tem \":\""},
+        {"readme.", "\"readme.\" termina em ponto ou espaço, que o Windows descarta"},
+        {"dir /x", "\"dir \" termina em ponto ou espaço, que o Windows descarta"},
+        {"a\\b", "tem \"\\\" (o manifest separa pastas com \"/\")"},
+        {"/x", "começa com \"/\""},
+        {"../x", "sai da pasta do jogo"},
+        {"a/..", "não nomeia um arquivo"},
+        {"a\tb", "tem um caractere de controle"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(motivoRecusa(c.caminho), c.motivo) << '"' << c.caminho << '"';
+    EXPECT_EQ(motivoRecusa("system/qz.exe"), std::nullopt);
 }
 
 TEST(CaminhoSeguro, NeverPointsOutsideTheFolder) {

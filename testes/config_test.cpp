@@ -114,6 +114,21 @@ TEST_F(ConfigTeste, ArquivoIndentadoEEscapado) {
     EXPECT_EQ(json::escrever(lido), json::escrever(c));
 }
 
+TEST_F(ConfigTeste, DadosSoParaODono) {
+    // The account key lives here: the folder and its files are the player's alone,
+    // also when an older build left them open to others.
+    auto modo = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    fs::permissions(dados, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    escrever("{}");
+    fs::permissions(dados / "launcher.json", fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(pastaDados(sistema), dados);
+    EXPECT_EQ(modo(dados), fs::perms::owner_all);
+    ASSERT_TRUE(salvarConfig(Config{}, dados).ok());
+    EXPECT_EQ(modo(dados / "launcher.json"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 struct LigacoesTeste : ConfigTeste {
     Estado estado;
     void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "apoio/servidor_loopback.hpp"
@@ -77,6 +78,54 @@ TEST_F(HttpTest, FollowsRedirects) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->corpo, "ola QuorvintelLauncher/" QUORVINTEL_VERSAO);
+}
+
+TEST_F(HttpTest, RedirectTargetsPassTheSameAddressRules) {
+    std::atomic<int> alvos{0};
+    s.srv.Get("/alvo", [&alvos](const httplib::Request&, httplib::Response& res) {
+        ++alvos;
+        res.set_content("alvo", "text/plain");
+    });
+    s.srv.Get("/para", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", req.get_param_value("l"));
+    });
+    const std::string porta = std::to_string(s.porta());
+    struct Caso {
+        std::string destino;
+        bool seguido;
+    } casos[] = {
+        {"/alvo", true},
+        {"alvo", true},
+        {"http://127.0.0.1:" + porta + "/alvo", true},
+        {"http://localhost:" + porta + "/alvo", true},
+        // Other spellings of loopback are refused as a first address, so as a target too.
+        {"http://0x7f000001:" + porta + "/alvo", false},
+        {"http://2130706433:" + porta + "/alvo", false},
+        {"http://127.1:" + porta + "/alvo", false},
+        {"http://017700000001:" + porta + "/alvo", false},
+        {"HTTP://0x7f000001:" + porta + "/alvo", false},
+        {"//0x7f000001:" + porta + "/alvo", false},
+        {"http:/0x7f000001:" + porta + "/alvo", false},
+    };
+    for (const auto& c : casos) {
+        alvos = 0;
+        auto p = get("/para");
+        httplib::Params q{{"l", c.destino}};
+        p.endereco += "?" + httplib::detail::params_to_query_str(q);
+        auto r = transporteReal().enviar(p);
+        if (c.seguido) {
+            ASSERT_TRUE(r) << c.destino << ": " << r.erro().texto();
+            EXPECT_EQ(r->status, 200) << c.destino;
+            EXPECT_EQ(r->corpo, "alvo") << c.destino;
+            EXPECT_EQ(alvos, 1) << c.destino;
+            continue;
+        }
+        ASSERT_FALSE(r) << c.destino;
+        EXPECT_EQ(r.erro().texto().rfind("redirecionamento recusado: http sem TLS só é aceito para 127.0.0.1 (", 0), 0u)
+            << r.erro().texto();
+        EXPECT_EQ(alvos, 0) << c.destino << " was requested";
+    }
 }
 
 TEST_F(HttpTest, TimeLimitCoversWaitingForTheReply) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "apoio/area_patch.hpp"
+#include "apoio/chaves.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/relogio_falso.hpp"
 #include "atualizador/baixar.hpp"
@@ -41,6 +42,7 @@ protected:
         a.cliente.base = area.base();
         a.cliente.transporte = &transporteReal();
         a.cliente.limite = 5s;
+        a.chavePublica = chaves.publica();
         sistema.exe = tmp / "bin/QuorvintelLauncher";
         escreverArquivo(sistema.exe, "launcher velho");
     }
@@ -82,6 +84,7 @@ protected:
         return n;
     }
 
+    Chaves chaves;
     AreaPatch area;
     PastaTemporaria tmp;
     fs::path jogo = tmp / "jogo";
@@ -439,13 +442,52 @@ TEST_F(PatchTest, ASuccessfulLauncherUpdateEndsTheRunSilently) {
     std::string novo = "novo launcher";
     area.publicar("QuorvintelLauncher", novo);
     publicar({{"a.txt", "a"}}, R"("launcher":{"caminho":"QuorvintelLauncher","tamanho":13,"sha256":")" +
-                                   sha256De(novo) + R"("},)");
+                                   sha256De(novo) + R"(","assinatura":")" + chaves.assinar(novo) + R"("},)");
     area.manifest.replace(area.manifest.find(versaoEntreAspas), versaoEntreAspas.size(), "\"0.5.10\"");
     rodarPatch(a, false);
     EXPECT_EQ(fases(), (std::vector<std::string>{"launcher"}));
     EXPECT_TRUE(host.terminado);
     ASSERT_EQ(processos.inicios.size(), 1u);
     EXPECT_EQ(lerArquivo(sistema.exe), novo);
+}
+
+TEST_F(PatchTest, AnUnsignedOrForgedLauncherIsRefusedAndTheGamePatchGoesOn) {
+    const std::string novo = "novo launcher";
+    Chaves outras;
+    struct Caso {
+        const char* nome;
+        std::string assinatura;  // the manifest member, written as is
+        std::string erro;
+    } casos[] = {
+        {"sem assinatura", "null", "Não consegui atualizar o launcher: o launcher novo não veio assinado"},
+        {"outra chave", "\"" + outras.assinar(novo) + "\"",
+         "Não consegui atualizar o launcher: a assinatura do launcher novo não confere"},
+        {"outros bytes", "\"" + chaves.assinar(novo + "!") + "\"",
+         "Não consegui atualizar o launcher: a assinatura do launcher novo não confere"},
+    };
+    for (const auto& c : casos) {
+        host.scripts.clear();
+        relogio.sonos.clear();
+        fs::remove(jogo / "a.txt");
+        area.publicar("QuorvintelLauncher", novo);
+        publicar({{"a.txt", "a"}}, R"("launcher":{"caminho":"QuorvintelLauncher","tamanho":13,"sha256":")" +
+                                       sha256De(novo) + R"(","assinatura":)" + c.assinatura + "},");
+        area.manifest.replace(area.manifest.find(versaoEntreAspas), versaoEntreAspas.size(), "\"0.6.0\"");
+        rodarPatch(a, false);
+        auto ev = eventos();
+        ASSERT_GE(ev.size(), 3u) << c.nome;
+        EXPECT_EQ(ev[0].Fase, "launcher") << c.nome;
+        EXPECT_EQ(ev[1].Fase, "erro") << c.nome;
+        EXPECT_EQ(ev[1].Erro, c.erro) << c.nome;
+        EXPECT_EQ(ev.back().Fase, "pronto") << c.nome;
+        EXPECT_EQ(lerArquivo(jogo / "a.txt"), "a") << c.nome;
+        EXPECT_EQ(lerArquivo(sistema.exe), "launcher velho") << c.nome;
+        auto novoTemp = sistema.exe;
+        novoTemp += ".novo";
+        EXPECT_FALSE(fs::exists(novoTemp)) << c.nome;
+        EXPECT_TRUE(processos.inicios.empty()) << c.nome;
+        EXPECT_FALSE(host.terminado) << c.nome;
+    }
 }
 
 TEST_F(PatchTest, ASameOrOlderLauncherIsNeverFetched) {

@@ -106,7 +106,7 @@ std::string textoFalhaLauncher(const Erro& erro, const std::string& versao) {
     return texto;
 }
 
-Status atualizarLauncher(Atualizador& a, const arqManifest& entrada) {
+Status atualizarLauncher(Atualizador& a, const arqLauncher& entrada) {
     auto exe = a.sistema.executavel();
     if (!exe) return exe.erro();
     auto novo = comSufixo(*exe, ".novo"), velho = comSufixo(*exe, ".velho");
@@ -119,7 +119,7 @@ Status atualizarLauncher(Atualizador& a, const arqManifest& entrada) {
     // Downloaded code never runs unchecked: beyond size and digest, a build
     // with a public key also wants the publisher's signature.
     if (!a.chavePublica.empty()) {
-        if (auto st = verificarAssinatura(a.chavePublica, entrada.Assinatura, novo); !st) {
+        if (auto st = verificarAssinatura(a.chavePublica, entrada.Assinatura.value_or(""), novo); !st) {
             (void)a.disco.remover(novo);
             return st;
         }

@@ -14,7 +14,7 @@ bool versaoMaior(const std::string& a, const std::string& b);
 // program as "<exe>.velho", starts it with "--atualizado" (and "--bandeja"
 // when the window is hidden) and asks the UI loop to end. On success the
 // process is on its way out.
-Status atualizarLauncher(Atualizador& a, const arqManifest& entrada);
+Status atualizarLauncher(Atualizador& a, const arqLauncher& entrada);
 
 // The footer's text when `atualizarLauncher` failed for the new `versao`. A
 // program folder the player cannot write gets this system's advice (a

@@ -12,43 +12,8 @@
 
 #include "comum/http.hpp"
 #include "comum/json.hpp"
+#include "comum/manifest.hpp"
 #include "comum/resultado.hpp"
-
-struct arqManifest {
-    std::string Caminho;  // relative to the game folder, "/" between folders
-    int64_t Tamanho = 0;
-    std::string Sha256;   // 64 lower-case hex digits; compared as exact text
-    // Base64 Ed25519 signature of the file's bytes; only the launcher entry
-    // carries one, and only launchers built with a public key look at it.
-    std::string Assinatura;
-
-    static constexpr auto camposJson() {
-        return std::tuple{
-            json::campo("caminho", &arqManifest::Caminho),
-            json::campo("tamanho", &arqManifest::Tamanho),
-            json::campo("sha256", &arqManifest::Sha256),
-            json::campo("assinatura", &arqManifest::Assinatura),
-        };
-    }
-};
-
-struct manifest {
-    std::string Versao;
-    std::string LauncherVersao;
-    std::optional<arqManifest> Launcher;  // none: no launcher is published
-    std::vector<arqManifest> Arquivos;
-
-    static constexpr auto camposJson() {
-        return std::tuple{
-            json::campo("versao", &manifest::Versao),
-            json::campo("launcher_versao", &manifest::LauncherVersao),
-            json::campo("launcher", &manifest::Launcher),
-            json::campo("arquivos", &manifest::Arquivos),
-        };
-    }
-};
-
-inline constexpr int64_t limiteManifest = 8 * 1024 * 1024;
 
 // Where patch requests go, through which transport, and how long each may
 // take as a whole.

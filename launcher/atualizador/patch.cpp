@@ -11,6 +11,7 @@
 #include "atualizador/hashes.hpp"
 #include "atualizador/verificar.hpp"
 #include "base/chamadas_pagina.hpp"
+#include "comum/caminho.hpp"
 
 using namespace std::chrono_literals;
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "atualizador/caminho.hpp"
+#include "comum/caminho.hpp"
 #include "atualizador/hashes.hpp"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include "base/estado.hpp"
 #include "comum/formulario.hpp"
 #include "comum/http.hpp"
-#include "base/estado.hpp"
 #include "comum/leitura_limitada.hpp"
 #include "sessao/chave.hpp"
 

@@ -11,71 +11,15 @@
 #include <vector>
 
 #include "comum/json.hpp"
+#include "comum/registros.hpp"
 
 namespace sessao {
 
 struct Sessao;
 
-struct avisoAPI {
-    int64_t ID = 0;
-    std::string Tag;
-    std::string Texto;
-    bool Pessoal = false;
-
-    static constexpr auto camposJson() {
-        return std::tuple{
-            json::campo("id", &avisoAPI::ID),
-            json::campo("tag", &avisoAPI::Tag),
-            json::campo("texto", &avisoAPI::Texto),
-            json::campo("pessoal", &avisoAPI::Pessoal),
-        };
-    }
-};
-
-struct farmAPI {
-    int64_t ID = 0;
-    std::string Personagem;
-    int64_t Nivel = 0;
-    bool Ativo = false;
-    std::string Modo;
-    std::string Relatorio;
-    bool Vivo = false;
-    int64_t HP = 0;
-    int64_t MP = 0;
-
-    static constexpr auto camposJson() {
-        return std::tuple{
-            json::campo("id", &farmAPI::ID),
-            json::campo("personagem", &farmAPI::Personagem),
-            json::campo("nivel", &farmAPI::Nivel),
-            json::campo("ativo", &farmAPI::Ativo),
-            json::campo("modo", &farmAPI::Modo),
-            json::campo("relatorio", &farmAPI::Relatorio),
-            json::campo("vivo", &farmAPI::Vivo),
-            json::campo("hp", &farmAPI::HP),
-            json::campo("mp", &farmAPI::MP),
-        };
-    }
-};
-
-// The "avisos" reply; absent lists and an absent account stay null for the page.
-struct respostaAvisos {
-    bool OK = false;
-    std::optional<std::string> Conta;
-    std::optional<std::vector<avisoAPI>> Avisos;
-    std::optional<std::vector<farmAPI>> Farm;
-    bool ChaveInvalida = false;
-
-    static constexpr auto camposJson() {
-        return std::tuple{
-            json::campo("ok", &respostaAvisos::OK),
-            json::campo("conta", &respostaAvisos::Conta),
-            json::campo("avisos", &respostaAvisos::Avisos),
-            json::campo("farm", &respostaAvisos::Farm),
-            json::campo("chave_invalida", &respostaAvisos::ChaveInvalida),
-        };
-    }
-};
+using ::avisoAPI;
+using ::farmAPI;
+using ::respostaAvisos;
 
 inline constexpr std::chrono::seconds pausaVisivel{15};
 inline constexpr std::chrono::seconds pausaEscondida{60};

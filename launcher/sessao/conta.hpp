@@ -4,27 +4,13 @@
 #include <string>
 
 #include "comum/json.hpp"
+#include "comum/registros.hpp"
 
 namespace sessao {
 
 struct Sessao;
 
-// The "login" action's reply.
-struct respostaLogin {
-    bool OK = false;
-    std::string Msg;
-    std::string Conta;
-    std::string Chave;
-
-    static constexpr auto camposJson() {
-        return std::tuple{
-            json::campo("ok", &respostaLogin::OK),
-            json::campo("msg", &respostaLogin::Msg),
-            json::campo("conta", &respostaLogin::Conta),
-            json::campo("chave", &respostaLogin::Chave),
-        };
-    }
-};
+using ::respostaLogin;
 
 inline constexpr const char* textoSemConexao = "Sem conexão com o servidor. Tente de novo.";
 

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <mutex>
+#include <string>
 
 namespace http {
 
@@ -39,6 +41,7 @@ struct Troca {
     Resposta resposta;
     bool iniciou = false;
     bool excedeu = false;
+    std::string desvioRecusado;  // a redirect target the address rules refuse
 
     // Tells the caller the final status once, before the first body byte.
     bool iniciar() {
@@ -70,6 +73,49 @@ size_t receber(char* dados, size_t, size_t n, void* usuario) {
     return n;
 }
 
+// The address a "Location" value names, spelled as the server spelled it:
+// curl would rewrite a host like 0x7f000001 to 127.0.0.1 before anyone could
+// judge it. A relative value keeps the current scheme and host, which were
+// judged already, so it stays relative.
+std::string destinoDoDesvio(CURL* h, std::string_view valor) {
+    while (!valor.empty() && (valor.back() == '\r' || valor.back() == '\n' || valor.back() == ' ' ||
+                              valor.back() == '\t'))
+        valor.remove_suffix(1);
+    while (!valor.empty() && (valor.front() == ' ' || valor.front() == '\t')) valor.remove_prefix(1);
+    if (valor.substr(0, 2) == "//") {
+        char* atual = nullptr;
+        curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &atual);
+        std::string_view base = atual ? atual : "";
+        return std::string(base.substr(0, base.find("://"))) + ":" + std::string(valor);
+    }
+    return std::string(valor);
+}
+
+// Every redirect target must pass the same address rules as the first
+// address: curl follows a "Location" of a 3xx reply, so each one is judged
+// as its headers arrive, and a refused one ends the exchange before any
+// request goes there.
+size_t aoCabecalho(char* dados, size_t, size_t n, void* usuario) {
+    auto& t = *static_cast<Troca*>(usuario);
+    std::string_view linha(dados, n);
+    constexpr std::string_view nome = "location:";
+    if (linha.size() < nome.size()) return n;
+    for (size_t i = 0; i < nome.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(linha[i])) != nome[i]) return n;
+    long status = 0;
+    curl_easy_getinfo(t.h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) return n;
+    std::string destino = destinoDoDesvio(t.h, linha.substr(nome.size()));
+    // Plain http spelled without "//" (which curl still follows) is not
+    // judged by host at all: refused.
+    std::string inicio = destino.substr(0, 7);
+    for (char& c : inicio) c = char(std::tolower(static_cast<unsigned char>(c)));
+    bool httpTorto = inicio.rfind("http:", 0) == 0 && inicio != "http://";
+    if (!httpTorto && enderecoPermitido(destino)) return n;
+    t.desvioRecusado = destino;
+    return 0;
+}
+
 // Ends a transfer whose stop was asked for while it sat between wake-ups.
 int aoProgredir(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& t = *static_cast<Troca*>(usuario);
@@ -98,6 +144,8 @@ void configurar(CURL* h, Troca& t, char* erroCurl, curl_slist* cabecalhos) {
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receber);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, aoCabecalho);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, aoProgredir);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -161,6 +209,9 @@ Resultado<Resposta> TransporteCurl::enviar(const Pedido& pedido) {
     curl_easy_setopt(m->easy, CURLOPT_ERRORBUFFER, nullptr);
 
     if (pedido.parar.stop_requested()) return errInterrompido;
+    if (!t.desvioRecusado.empty())
+        return Erro::simples("redirecionamento recusado: http sem TLS só é aceito para 127.0.0.1 (" +
+                             t.desvioRecusado + ")");
     if (t.resposta.interrompido) return std::move(t.resposta);
     if (t.excedeu)
         return Erro::simples("a resposta passou do limite de " + std::to_string(pedido.maxCorpo) + " bytes");

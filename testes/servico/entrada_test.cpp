@@ -1,6 +1,7 @@
 // Input the service must refuse cleanly: malformed requests, forms and command lines.
 #include <sys/stat.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "servico/comandos.hpp"
@@ -93,6 +94,31 @@ TEST_F(Cli, AdminCommandsFillTheDatabase) {
     EXPECT_EQ(saida.str(), "Aviso 2 publicado (pessoal)\n");
     EXPECT_EQ(rodar({"grupo-entrar", "Destemidos", "Arqueira"}), 0) << erros.str();
     EXPECT_EQ(rodar({"status", "--login", "sim", "--online", "3"}), 0) << erros.str();
+}
+
+TEST_F(Cli, AjudaListsEveryCommand) {
+    // As the demo's banner suggests it: after the data folder.
+    EXPECT_EQ(rodar({"ajuda"}), 0) << erros.str();
+    for (const char* comando : {"servir", "publicar", "gerar-chave-assinatura", "conta-criar", "aviso", "status",
+                                "ajuda"})
+        EXPECT_NE(saida.str().find(std::string("\n  ") + comando), std::string::npos) << comando;
+    EXPECT_EQ(erros.str(), "");
+}
+
+TEST_F(Cli, PublicarNamesEveryFileItLeftOut) {
+    auto jogo = dados.parent_path() / ("servico-cli-jogo-" + std::to_string(::getpid()));
+    fs::create_directories(jogo / "system");
+    fs::create_directories(jogo / "con");
+    for (const char* nome : {"system/qz.exe", "aux.txt", "con/x.dat"}) std::ofstream(jogo / nome) << "x";
+    EXPECT_EQ(rodar({"publicar", jogo.string()}), 0) << erros.str();
+    fs::remove_all(jogo);
+    EXPECT_NE(erros.str().find("ignorado: aux.txt: \"aux.txt\" é um nome de dispositivo do Windows\n"),
+              std::string::npos)
+        << erros.str();
+    EXPECT_NE(erros.str().find("ignorado: con/x.dat: \"con\" é um nome de dispositivo do Windows\n"),
+              std::string::npos)
+        << erros.str();
+    EXPECT_EQ(saida.str(), "Patch 1 publicado: 1 arquivo(s)\n");
 }
 
 // Password and key hashes stay with the service's owner, whatever the umask.

@@ -1,11 +1,13 @@
 // Publishing the game client and serving the patch area over loopback.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "comum/arquivos.hpp"
+#include "comum/caminho.hpp"
 #include "servico/cripto.hpp"
 #include "servico/patch.hpp"
 #include "servico_fixture.hpp"
@@ -303,6 +305,44 @@ TEST_F(AreaDoPatch, LinksAndUnsafeNamesInTheGameFolderAreLeftOut) {
         EXPECT_NE(a.Caminho, "atalho.txt");
         EXPECT_EQ(a.Caminho.find('\\'), std::string::npos);
     }
+}
+
+TEST_F(AreaDoPatch, NamesTheLauncherWouldRefuseAreLeftOutWithTheirReason) {
+    struct Caso {
+        const char* nome;
+        const char* motivo;
+    } casos[] = {
+        {"aux.txt", "aux.txt: \"aux.txt\" é um nome de dispositivo do Windows"},
+        {"a:b.txt", "a:b.txt: tem \":\""},
+        {"readme.", "readme.: \"readme.\" termina em ponto ou espaço, que o Windows descarta"},
+        {"con/x.dat", "con/x.dat: \"con\" é um nome de dispositivo do Windows"},
+        {"linha\x1bnova.txt", "linha\\x1bnova.txt: tem um caractere de controle"},
+    };
+    for (const auto& c : casos) escrever(jogo / c.nome, "recusado");
+    auto pub = publicarJogo();
+    ASSERT_TRUE(pub.ok()) << pub.erro().texto();
+    for (const auto& c : casos)
+        EXPECT_NE(std::find(pub->ignorados.begin(), pub->ignorados.end(), c.motivo), pub->ignorados.end()) << c.motivo;
+    EXPECT_EQ(pub->ignorados.size(), std::size(casos));
+    auto m = manifestServido();
+    EXPECT_EQ(m.Arquivos.size(), 3u);
+    for (const auto& a : m.Arquivos) EXPECT_FALSE(motivoRecusa(a.Caminho)) << a.Caminho;
+}
+
+TEST_F(AreaDoPatch, AManifestLargerThanLaunchersReadIsNotPublished) {
+    ASSERT_TRUE(publicarJogo("bom").ok());
+    auto op = opcoes(jogo, "grande");
+    op.limiteManifest = 200;
+    auto r = publicar(raiz / "dados", op);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.erro().texto().find("acima do limite de 200 bytes que o launcher lê; nada foi publicado"),
+              std::string::npos)
+        << r.erro().texto();
+    EXPECT_EQ(manifestServido().Versao, "bom");
+    EXPECT_FALSE(fs::exists(raiz / "dados" / "patch" / "versoes" / "2")) << "nothing half-built is left";
+
+    op.limiteManifest = limiteManifest;  // the launcher's own 8 MiB
+    EXPECT_TRUE(publicar(raiz / "dados", op).ok());
 }
 
 TEST(CaminhoPlano, OnlyPlainRelativePaths) {

@@ -1,4 +1,4 @@
-#include "atualizador/caminho.hpp"
+#include "comum/caminho.hpp"
 
 #include <array>
 #include <string_view>
@@ -55,26 +55,50 @@ std::vector<std::string_view> elementos(std::string_view s) {
     }
 }
 
-}  // namespace
+bool temControle(std::string_view s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
 
-std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho) {
-    if (caminho.empty() || caminho.find('\\') != std::string::npos) return std::nullopt;
-    if (caminho.front() == '/' || caminho.find(':') != std::string::npos) return std::nullopt;
-
+// The elements that remain once "." and empty ones are dropped and each ".."
+// cancels the one before it; nothing when a ".." would leave the folder.
+std::optional<std::vector<std::string_view>> limpar(std::string_view caminho) {
     std::vector<std::string_view> limpo;
     for (std::string_view e : elementos(caminho)) {
-        if (ehDispositivo(e) || terminaAmbiguo(e)) return std::nullopt;
         if (e.empty() || e == ".") continue;
         if (e == "..") {
-            if (limpo.empty()) return std::nullopt;  // climbs out of the game folder
+            if (limpo.empty()) return std::nullopt;
             limpo.pop_back();
             continue;
         }
         limpo.push_back(e);
     }
-    if (limpo.empty()) return std::nullopt;
+    return limpo;
+}
 
+}  // namespace
+
+std::optional<std::string> motivoRecusa(std::string_view caminho) {
+    if (caminho.empty()) return "caminho vazio";
+    if (temControle(caminho)) return "tem um caractere de controle";
+    if (caminho.find('\\') != std::string_view::npos) return "tem \"\\\" (o manifest separa pastas com \"/\")";
+    if (caminho.front() == '/') return "começa com \"/\"";
+    if (caminho.find(':') != std::string_view::npos) return "tem \":\"";
+    for (std::string_view e : elementos(caminho)) {
+        if (ehDispositivo(e)) return "\"" + std::string(e) + "\" é um nome de dispositivo do Windows";
+        if (terminaAmbiguo(e)) return "\"" + std::string(e) + "\" termina em ponto ou espaço, que o Windows descarta";
+    }
+    auto limpo = limpar(caminho);
+    if (!limpo) return "sai da pasta do jogo";
+    if (limpo->empty()) return "não nomeia um arquivo";
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho) {
+    if (motivoRecusa(caminho)) return std::nullopt;
+    auto limpo = limpar(caminho);
     std::filesystem::path p = pasta;
-    for (auto e : limpo) p /= std::filesystem::path(std::string(e));
+    for (auto e : *limpo) p /= std::filesystem::path(std::string(e));
     return p.lexically_normal();
 }

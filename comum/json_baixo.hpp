@@ -1,0 +1,71 @@
+#pragma once
+// Low-level pieces of the JSON convention's reading rules, shared by the
+// generic reader and the direct readers that fill records while scanning.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace json::baixo {
+
+inline void anexarUtf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid.
+inline size_t sequenciaUtf8(std::string_view s, size_t i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) return 1;
+    size_t n;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return n;
+}
+
+// Whether an out-of-range literal is too large (rather than too small) for a
+// double: its decimal exponent, digits before the point included, is positive.
+inline bool grandeDemais(std::string_view lit) {
+    size_t e = lit.find_first_of("eE");
+    long expoente = 0;
+    if (e != std::string_view::npos) {
+        size_t i = e + 1;
+        bool negativo = i < lit.size() && lit[i] == '-';
+        if (i < lit.size() && (lit[i] == '-' || lit[i] == '+')) ++i;
+        for (; i < lit.size(); ++i) expoente = std::min(expoente * 10 + (lit[i] - '0'), 100000L);
+        if (negativo) expoente = -expoente;
+    }
+    std::string_view mantissa = lit.substr(0, e);
+    if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+    size_t ponto = mantissa.find('.');
+    std::string_view inteira = mantissa.substr(0, ponto);
+    size_t primeiro = inteira.find_first_not_of('0');
+    long digitos = primeiro == std::string_view::npos ? 0 : long(inteira.size() - primeiro);
+    return expoente + digitos > 0;
+}
+
+}  // namespace json::baixo
