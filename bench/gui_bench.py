@@ -254,7 +254,9 @@ def main():
     p.add_argument("--segundos", type=float, default=60)
     p.add_argument("--eventos", type=int, default=100000)
     a = p.parse_args()
-    launcher = os.path.join(a.build, "QuorvintelLauncher")
+    # The test build: the shipped one takes no browser switches from outside,
+    # and the DevTools port is how the page is read.
+    launcher = os.path.join(a.build, "QuorvintelLauncherTeste")
     nua = os.path.join(a.build, "bench_pagina_nua")
     for exe in (launcher, nua):
         if not os.path.exists(exe):

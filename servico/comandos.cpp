@@ -26,8 +26,9 @@ constexpr const char* uso = R"(uso: quorvintel-servico [--dados PASTA] COMANDO .
          [--conexoes-por-endereco N]
       Serve o patch, o status e as APIs. HTTP simples só em endereço de loopback;
       com --cert e --key, HTTPS. Padrão: 127.0.0.1:8080. --threads é o máximo de
-      threads que atendem pedidos (padrão 64); cada endereço de cliente mantém
-      no máximo N conexões abertas (padrão 32).
+      threads que atendem pedidos, contando as que substituem threads à espera
+      de clientes lentos (padrão 64); cada endereço de cliente mantém no máximo
+      N conexões abertas (padrão 32).
   publicar PASTA-DO-JOGO [--rotulo TEXTO] [--launcher ARQUIVO --versao X.Y.Z] [--chave-assinatura CHAVE.pem]
            [--manter N]
       Publica a pasta como o novo patch. O launcher é assinado com Ed25519 quando

@@ -1,5 +1,7 @@
 #include "servico/fluxo_conexao.hpp"
 
+#include "servico/trabalhadores.hpp"
+
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -75,6 +77,7 @@ bool enviarTudo(int soquete, SSL* tls, const char* p, size_t n, int64_t prazoMs)
             if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         }
         pollfd espera{soquete, esperar, 0};
+        Trabalhadores::Espera lenta;  // a slow reader: another worker may run meanwhile
         if (::poll(&espera, 1, int(prazoMs)) <= 0) return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "servico/cripto.hpp"
+#include "servico/trabalhadores.hpp"
 
 namespace {
 
@@ -53,6 +54,7 @@ Resultado<std::string> PoolSenhas::Vaga::pbkdf2(std::string_view senha, std::str
         pool_->fila_.emplace_back([&tarefa] { tarefa(); });
     }
     pool_->temTarefa_.notify_one();
+    Trabalhadores::Espera espera;
     auto r = futuro.get();
     ++pool_->derivados_;
     return r;

@@ -25,11 +25,6 @@ namespace {
 constexpr int tiqueMs = 100;  // how often deadlines are looked at
 constexpr size_t blocoLeitura = 64 * 1024;
 
-int trabalhadoresMinimos(const RegrasRecepcao& r) {
-    if (r.trabalhadoresMinimos > 0) return r.trabalhadoresMinimos;
-    return std::max(2, int(std::thread::hardware_concurrency()));
-}
-
 std::string ipDe(const sockaddr_storage& a, int& porta) {
     std::array<char, INET6_ADDRSTRLEN> texto{};
     if (a.ss_family == AF_INET) {
@@ -68,7 +63,10 @@ struct Recepcao::Conexao {
     int porta = 0;
     std::string entrada;
     int64_t prazo = 0;
-    bool ocupada = false;     // a worker holds it; the loop leaves it alone
+    // A worker holds it; the loop leaves it alone. A worker that hands it
+    // back sets every other field first (release), the loop reads them after
+    // seeing it false (acquire).
+    std::atomic<bool> ocupada{false};
     bool continuou = false;   // "100 Continue" already sent for this request
     bool fimDaEntrada = false;
     int atendidos = 0;
@@ -79,7 +77,7 @@ Recepcao::Recepcao(RegrasRecepcao regras, RelogioMonotono relogio, Atender atend
       relogio_(std::move(relogio)),
       atender_(std::move(atender)),
       tls_(tls),
-      trabalhadores_(trabalhadoresMinimos(regras_), regras_.trabalhadoresMaximos),
+      trabalhadores_(regras_.trabalhadoresProntos, regras_.trabalhadoresMaximos),
       bloco_(blocoLeitura) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     despertar_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -154,7 +152,8 @@ void Recepcao::rodar() {
                 uint64_t v;
                 while (::read(despertar_, &v, sizeof v) > 0) {
                 }
-            } else if (auto it = conexoes_.find(fd); it != conexoes_.end() && !it->second->ocupada) {
+            } else if (auto it = conexoes_.find(fd);
+                       it != conexoes_.end() && !it->second->ocupada.load(std::memory_order_acquire)) {
                 ler(*it->second);
             }
         }
@@ -347,6 +346,16 @@ void Recepcao::despachar(Conexao& c, size_t tamanho, bool ultimo) {
             manter = fluxo.despejar() && continuar && !fechar && fluxo.lido() <= tamanho;
         }
         p->entrada.erase(0, tamanho);
+        // The common case, a kept-alive connection with nothing more sent
+        // yet, goes back to waiting without waking the loop.
+        if (manter && !parar_ && p->entrada.empty() && !(p->tls && SSL_pending(p->tls) > 0)) {
+            const int fd = p->soquete;  // `p` may be closed by the loop once handed back
+            p->continuou = false;
+            p->prazo = relogio_() + regras_.ociosoMaximoMs;
+            if (p->entrada.capacity() > 4096) std::string().swap(p->entrada);
+            p->ocupada.store(false, std::memory_order_release);
+            return armar(fd, false);
+        }
         devolver(p, manter);
     });
 }
@@ -388,7 +397,7 @@ void Recepcao::varrerPrazos() {
     const int64_t agora = relogio_();
     std::vector<Conexao*> vencidas;
     for (auto& [fd, c] : conexoes_)
-        if (!c->ocupada && agora >= c->prazo) vencidas.push_back(c.get());
+        if (!c->ocupada.load(std::memory_order_acquire) && agora >= c->prazo) vencidas.push_back(c.get());
     for (Conexao* c : vencidas) {
         if (!c->entrada.empty()) enviarCurto(*c, respostaCurta(408, "O pedido demorou demais para chegar."));
         fechar(*c);
@@ -398,10 +407,15 @@ void Recepcao::varrerPrazos() {
 void Recepcao::rearmar(Conexao& c, bool escrita) {
     // Bytes the TLS session already decrypted never wake epoll again.
     if (c.tls && c.apertoFeito && !escrita && SSL_pending(c.tls) > 0) return ler(c);
+    armar(c.soquete, escrita);
+}
+
+// Safe from any thread; on a descriptor already closed it does nothing.
+void Recepcao::armar(int fd, bool escrita) {
     epoll_event e{};
     e.events = EPOLLIN | EPOLLONESHOT | (escrita ? EPOLLOUT : 0u);
-    e.data.fd = c.soquete;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, c.soquete, &e);
+    e.data.fd = fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &e);
 }
 
 void Recepcao::fechar(Conexao& c) {

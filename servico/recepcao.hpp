@@ -30,8 +30,8 @@ struct RegrasRecepcao {
     int64_t prazoEscritaMs = 10'000;  // a client that takes none of its reply for this long is dropped
     int pedidosPorConexao = 1000;
     LimitesPedido limites;
-    int trabalhadoresMinimos = 0;  // 0: one per core
-    int trabalhadoresMaximos = 64;
+    int trabalhadoresProntos = 0;  // ready to run (0: four per core)
+    int trabalhadoresMaximos = 64; // including those that stand in for workers waiting on slow clients
 };
 
 // Milliseconds on a clock that never goes back; tests hand in their own.
@@ -71,6 +71,7 @@ private:
     void receberDevolvidas();
     void varrerPrazos();
     void rearmar(Conexao& c, bool escrita = false);
+    void armar(int fd, bool escrita);
     void fechar(Conexao& c);
     void encerrar();
 

@@ -4,10 +4,21 @@
 #include <chrono>
 #include <thread>
 
-Trabalhadores::Trabalhadores(int minimo, int maximo, int64_t ociosoMs)
-    : minimo_(std::max(1, minimo)), maximo_(std::max(std::max(1, minimo), maximo)), ociosoMs_(ociosoMs) {
+namespace {
+
+thread_local Trabalhadores* poolDoFio = nullptr;
+
+int prontosPadrao(int pedidos) {
+    if (pedidos > 0) return pedidos;
+    return 4 * std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+Trabalhadores::Trabalhadores(int prontos, int maximo, int64_t ociosoMs)
+    : prontos_(prontosPadrao(prontos)), maximo_(std::max(prontosPadrao(prontos), maximo)), ociosoMs_(ociosoMs) {
     std::lock_guard g(trava_);
-    for (int i = 0; i < minimo_; ++i) iniciarUm();
+    for (int i = 0; i < prontos_; ++i) iniciarUm();
 }
 
 Trabalhadores::~Trabalhadores() { parar(); }
@@ -17,26 +28,35 @@ void Trabalhadores::iniciarUm() {
     ++livres_;
     // Detached: a worker that retires cannot be joined by anyone waiting on
     // it, so `parar` waits for the count of live workers instead.
-    std::thread([this] { trabalhar(); }).detach();
+    std::thread([this] {
+        poolDoFio = this;
+        trabalhar();
+    }).detach();
+}
+
+bool Trabalhadores::faltaQuemRode() const {
+    return !parando_ && livres_ < int(fila_.size()) && vivos_ - esperando_ < prontos_ && vivos_ < maximo_;
 }
 
 void Trabalhadores::enviar(std::function<void()> tarefa) {
     std::lock_guard g(trava_);
     if (parando_) return;
     fila_.push_back(std::move(tarefa));
-    if (livres_ < int(fila_.size()) && vivos_ < maximo_) iniciarUm();
+    if (faltaQuemRode()) iniciarUm();
     temTarefa_.notify_one();
 }
 
 void Trabalhadores::trabalhar() {
     std::unique_lock g(trava_);
     while (true) {
-        bool temAlgo = temTarefa_.wait_for(g, std::chrono::milliseconds(ociosoMs_),
-                                           [this] { return !fila_.empty() || parando_; });
-        if (fila_.empty()) {
-            if (parando_ || (!temAlgo && vivos_ > minimo_)) break;
-            continue;
+        temTarefa_.wait_for(g, std::chrono::milliseconds(ociosoMs_), [this] { return !fila_.empty() || parando_; });
+        if (fila_.empty() && parando_) break;
+        // One started for a worker that was waiting is not needed any more.
+        if (vivos_ - esperando_ > prontos_) {
+            if (!fila_.empty()) temTarefa_.notify_one();  // the task that woke this one is someone else's
+            break;
         }
+        if (fila_.empty()) continue;
         auto tarefa = std::move(fila_.front());
         fila_.pop_front();
         --livres_;
@@ -60,4 +80,17 @@ void Trabalhadores::parar() {
 int Trabalhadores::vivos() const {
     std::lock_guard g(trava_);
     return vivos_;
+}
+
+Trabalhadores::Espera::Espera() : pool_(poolDoFio) {
+    if (!pool_) return;
+    std::lock_guard g(pool_->trava_);
+    ++pool_->esperando_;
+    if (pool_->faltaQuemRode()) pool_->iniciarUm();
+}
+
+Trabalhadores::Espera::~Espera() {
+    if (!pool_) return;
+    std::lock_guard g(pool_->trava_);
+    --pool_->esperando_;
 }

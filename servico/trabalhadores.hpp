@@ -1,7 +1,10 @@
 #pragma once
-// Worker threads sized to the load: a few wait at all times, more start when
-// every worker is busy (up to a maximum; past it, work waits in line), and
-// the extra ones end after a quiet while.
+// Worker threads sized to the load. A fixed number stay ready to run; a
+// worker that waits on something slow (a client that reads its reply slowly,
+// a password hash) says so, and another starts in its place while work is
+// waiting, up to a maximum. Past it, work waits in line. Extra workers end
+// as soon as enough are runnable again, so a CPU-bound load never runs on
+// more threads than it can use.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,7 +13,8 @@
 
 class Trabalhadores {
 public:
-    Trabalhadores(int minimo, int maximo, int64_t ociosoMs = 30'000);
+    // `prontos` workers ready to run (0: four per core); at most `maximo` in all.
+    Trabalhadores(int prontos, int maximo, int64_t ociosoMs = 30'000);
     ~Trabalhadores();
     Trabalhadores(const Trabalhadores&) = delete;
     Trabalhadores& operator=(const Trabalhadores&) = delete;
@@ -20,15 +24,29 @@ public:
     void parar();
     int vivos() const;
 
+    // Held by a worker (of any pool) while it waits on something slow;
+    // outside a worker it does nothing.
+    class Espera {
+    public:
+        Espera();
+        ~Espera();
+        Espera(const Espera&) = delete;
+        Espera& operator=(const Espera&) = delete;
+
+    private:
+        Trabalhadores* pool_;
+    };
+
 private:
     void trabalhar();
-    void iniciarUm();  // with `trava_` held
+    void iniciarUm();           // with `trava_` held
+    bool faltaQuemRode() const;  // with `trava_` held
 
-    const int minimo_, maximo_;
+    const int prontos_, maximo_;
     const int64_t ociosoMs_;
     mutable std::mutex trava_;
     std::condition_variable temTarefa_, terminou_;
     std::deque<std::function<void()>> fila_;
-    int vivos_ = 0, livres_ = 0;
+    int vivos_ = 0, livres_ = 0, esperando_ = 0;
     bool parando_ = false;
 };

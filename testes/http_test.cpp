@@ -268,7 +268,9 @@ TEST_F(HttpTest, AStopRequestAbortsATransferInFlight) {
         // Far below the server's 5 s stall: the wake-up, not a time-out, ended it.
         EXPECT_LT(duracao, 3s) << c.nome;
         // Once stopped, the wrapper sends nothing at all.
-        if (c.peloInvolucro) EXPECT_TRUE(paravel.enviar(get("/ola")).erro().eh(http::errInterrompido));
+        if (c.peloInvolucro) {
+            EXPECT_TRUE(paravel.enviar(get("/ola")).erro().eh(http::errInterrompido));
+        }
     }
 }
 

@@ -25,13 +25,13 @@ struct PonteTeste : ::testing::Test {
 };
 
 TEST_F(PonteTeste, FormasDoDesfecho) {
-    p.registrar("nada", [] {});
-    p.registrar("status_ok", [] { return Status{}; });
-    p.registrar("status_erro", [] { return Status(errSimples("Aguarde a atualização terminar.")); });
-    p.registrar("valor", [](int64_t a, int64_t b) { return a + b; });
-    p.registrar("valor_erro", []() -> Resultado<std::string> { return errSimples("falhou <feio>"); });
-    p.registrar("valor_ok", []() -> Resultado<std::string> { return std::string("ok"); });
-    p.registrar("nao_finito", [] { return json::Valor(std::nan("")); });
+    EXPECT_TRUE(p.registrar("nada", [] {}));
+    EXPECT_TRUE(p.registrar("status_ok", [] { return Status{}; }));
+    EXPECT_TRUE(p.registrar("status_erro", [] { return Status(errSimples("Aguarde a atualização terminar.")); }));
+    EXPECT_TRUE(p.registrar("valor", [](int64_t a, int64_t b) { return a + b; }));
+    EXPECT_TRUE(p.registrar("valor_erro", []() -> Resultado<std::string> { return errSimples("falhou <feio>"); }));
+    EXPECT_TRUE(p.registrar("valor_ok", []() -> Resultado<std::string> { return std::string("ok"); }));
+    EXPECT_TRUE(p.registrar("nao_finito", [] { return json::Valor(std::nan("")); }));
 
     struct Caso { const char* nome; const char* args; bool ok; const char* json; };
     const Caso casos[] = {
@@ -54,7 +54,7 @@ TEST_F(PonteTeste, FormasDoDesfecho) {
 
 TEST_F(PonteTeste, AridadeErradaNaoChamaAFuncao) {
     int chamadas = 0;
-    p.registrar("quatro", [&](std::string, bool, bool, bool) { ++chamadas; });
+    EXPECT_TRUE(p.registrar("quatro", [&](std::string, bool, bool, bool) { ++chamadas; }));
     auto a = chamar("quatro", R"(["x",true,false])");
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(chamadas, 0);
@@ -64,7 +64,7 @@ TEST_F(PonteTeste, AridadeErradaNaoChamaAFuncao) {
 }
 
 TEST_F(PonteTeste, MensagemIlegivelNuncaAcerta) {
-    p.registrar("nada", [] {});
+    EXPECT_TRUE(p.registrar("nada", [] {}));
     host.chamar("nada", "[1,");
     host.chamar("nada", "{}");
     host.drenar();
@@ -72,7 +72,7 @@ TEST_F(PonteTeste, MensagemIlegivelNuncaAcerta) {
 }
 
 TEST_F(PonteTeste, ObjetoSoDeTextos) {
-    p.registrar("voz", [](std::string, std::map<std::string, std::string> m) { return m.size(); });
+    EXPECT_TRUE(p.registrar("voz", [](std::string, std::map<std::string, std::string> m) { return m.size(); }));
     EXPECT_EQ(chamar("voz", R"(["sinal",{"a":"1","b":"2"}])").json, "2");
     EXPECT_FALSE(chamar("voz", R"(["sinal",{"a":1}])").ok);
 }

@@ -29,5 +29,5 @@ struct Atualizador {
     // when the build has none.
     std::string chavePublica = QUORVINTEL_CHAVE_PUBLICA;
     // Starts the run's task (the launcher's task set; tests may run it inline).
-    IniciarTarefa iniciarTarefa;
+    IniciarTarefa iniciarTarefa{};
 };

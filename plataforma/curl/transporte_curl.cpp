@@ -41,7 +41,7 @@ struct Troca {
     Resposta resposta;
     bool iniciou = false;
     bool excedeu = false;
-    std::string desvioRecusado;  // a redirect target the address rules refuse
+    std::string desvioRecusado{};  // a redirect target the address rules refuse
 
     // Tells the caller the final status once, before the first body byte.
     bool iniciar() {

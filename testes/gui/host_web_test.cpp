@@ -130,19 +130,19 @@ protected:
         auto& eventos = amb->eventos;
         amb->ponte = std::make_unique<ponte::Ponte>(*amb->janela);
         auto& p = *amb->ponte;
-        p.registrar("lerConfig", [&estado] { return ligacao::lerConfig(estado); });
-        p.registrar("salvarConfig", [&estado, &sistema](std::string pasta, bool esconder, bool avisos, bool iniciar) {
+        EXPECT_TRUE(p.registrar("lerConfig", [&estado] { return ligacao::lerConfig(estado); }));
+        EXPECT_TRUE(p.registrar("salvarConfig", [&estado, &sistema](std::string pasta, bool esconder, bool avisos, bool iniciar) {
             return ligacao::salvarConfig(estado, sistema, pasta, esconder, avisos, iniciar);
-        });
+        }));
         // Runs a nested loop, as the folder dialog and the window move do.
-        p.registrar("modal", [&eventos] {
+        EXPECT_TRUE(p.registrar("modal", [&eventos] {
             eventos.push_back("modal começou");
             QEventLoop laco;
             QTimer::singleShot(300, &laco, &QEventLoop::quit);
             laco.exec();
             eventos.push_back("modal terminou");
-        });
-        p.registrar("relatar", [&eventos](std::string texto) { eventos.push_back(texto); });
+        }));
+        EXPECT_TRUE(p.registrar("relatar", [&eventos](std::string texto) { eventos.push_back(texto); }));
 
         amb->servidor.Get("/", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(paginaTeste, "text/html; charset=utf-8");

@@ -86,7 +86,7 @@ protected:
         c.recepcao.prazoPedidoMs = 1000;
         c.recepcao.ociosoMaximoMs = 2000;
         c.recepcao.conexoesPorEndereco = 3;
-        c.recepcao.trabalhadoresMinimos = 1;
+        c.recepcao.trabalhadoresProntos = 1;
         c.recepcao.trabalhadoresMaximos = 2;
     }
 

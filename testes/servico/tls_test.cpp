@@ -46,7 +46,7 @@ protected:
         c.chavePrivada = raiz / "chave.pem";
         c.relogioConexoes = [this] { return relogio.load(); };
         c.recepcao.prazoPedidoMs = 1000;
-        c.recepcao.trabalhadoresMinimos = 1;
+        c.recepcao.trabalhadoresProntos = 1;
         c.recepcao.trabalhadoresMaximos = 1;
     }
 

@@ -130,10 +130,10 @@ struct VozChamarTeste : RetransmissaoTeste {
             tarefas.emplace_back([f] { f({}); });
             return true;
         };
-        p.registrar("vozChamar", [this](std::string acao, voz::Campos campos) {
+        EXPECT_TRUE(p.registrar("vozChamar", [this](std::string acao, voz::Campos campos) {
             voz::vozChamar(r, [this](std::string s) { p.chamarPagina(std::move(s)); }, std::move(acao),
                            std::move(campos));
-        });
+        }));
     }
     void esperarTarefas() {
         for (auto& t : tarefas) t.join();
