@@ -11,6 +11,7 @@
 #include "apoio/relogio_falso.hpp"
 #include "atualizador/baixar.hpp"
 #include "plataforma/teste/disco_falso.hpp"
+#include "plataforma/textos.hpp"
 #include "plataforma/teste/host_falso.hpp"
 #include "plataforma/teste/processos_falso.hpp"
 #include "plataforma/teste/sistema_falso.hpp"
@@ -151,6 +152,32 @@ TEST_F(AutoAtualizarTest, EachFailingStepLeavesTheFilesAsDocumented) {
         host.drenar();
         EXPECT_FALSE(host.terminado) << c.nome;
     }
+}
+
+TEST_F(AutoAtualizarTest, AProgramFolderThePlayerCannotWriteIsFoundBeforeAnyDownload) {
+    disco.falharCriar = [](const fs::path& p) -> std::optional<Erro> {
+        return disco::errSemPermissao.comPrefixo("open " + p.string() + ": ");
+    };
+    auto st = atualizarLauncher(a, entrada());
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.erro().eh(disco::errSemPermissao));
+    EXPECT_TRUE(area.pedidosDe("").empty());
+    EXPECT_EQ(lerArquivo(sistema.exe), "velho");
+    EXPECT_TRUE(processos.inicios.empty());
+}
+
+TEST(TextoFalhaLauncher, SemEscritaDizOQueFazerOutrasFalhasTrazemACausa) {
+    const std::string semEscrita(textosSistema().launcherSemEscrita);
+    const std::string permissao = textoFalhaLauncher(disco::errSemPermissao.comPrefixo("open /usr/bin/x: "), "0.5.6");
+    if (semEscrita.empty()) {
+        EXPECT_EQ(permissao, "Não consegui atualizar o launcher: open /usr/bin/x: Permission denied");
+    } else {
+        EXPECT_EQ(permissao.find("{versao}"), std::string::npos) << permissao;
+        EXPECT_NE(permissao.find("v0.5.6"), std::string::npos) << permissao;
+        EXPECT_EQ(permissao.find("Permission"), std::string::npos) << permissao;
+    }
+    EXPECT_EQ(textoFalhaLauncher(Erro::simples("o arquivo chegou corrompido"), "0.5.6"),
+              "Não consegui atualizar o launcher: o arquivo chegou corrompido");
 }
 
 TEST_F(AutoAtualizarTest, AnUnknownProgramPathChangesNothing) {

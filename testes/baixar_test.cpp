@@ -153,6 +153,42 @@ TEST_F(BaixarTest, AFailedMoveIsTheInUseSentinel) {
     EXPECT_TRUE(errArquivoEmUso.comPrefixo("baixando: ").eh(errArquivoEmUso));
 }
 
+TEST_F(BaixarTest, NativeProgramsBecomeExecutableAndOtherFilesDoNot) {
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+        bool executavel;
+    };
+    const Caso casos[] = {
+        {"ELF", std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(300000, '\0'), true},
+        {"script", "#!/bin/sh\necho oi\n", true},
+        {"programa do Windows", "MZ\x90\x00" + std::string(1000, 'w'), false},
+        {"dados", "idioma=pt-BR\n", false},
+        {"quase ELF", "\x7f" "EL", false},
+        {"vazio", "", false},
+    };
+    for (const auto& c : casos) {
+        std::filesystem::remove(destino);
+        area.publicar("system/qz.exe", c.corpo);
+        auto st = baixar("system/qz.exe", int64_t(c.corpo.size()), sha256De(c.corpo));
+        ASSERT_TRUE(st) << c.nome << ": " << st.erro().texto();
+        EXPECT_EQ(lerArquivo(destino), c.corpo) << c.nome;
+        EXPECT_EQ(::access(destino.c_str(), X_OK) == 0, c.executavel) << c.nome;
+    }
+}
+
+TEST_F(BaixarTest, AProgramThatCannotBeMadeExecutableLeavesTheOldTarget) {
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    area.publicar("system/qz.exe", script);
+    d.falharExecucao = [](const std::filesystem::path& p) -> std::optional<Erro> {
+        return disco::errSemPermissao.comPrefixo("chmod " + p.string() + ": ");
+    };
+    auto st = baixar("system/qz.exe", int64_t(script.size()), sha256De(script));
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.erro().eh(disco::errSemPermissao));
+    esperarIntacto("sem chmod");
+}
+
 TEST_F(BaixarTest, AFullDiskLeavesTheTargetAndNoTemporary) {
     area.publicar("system/x.dll", conteudo);
     d.espacoLivre = 300000;

@@ -7,6 +7,7 @@
 #include "config/ligacoes.hpp"
 #include "base/estado.hpp"
 #include "comum/arquivos.hpp"
+#include "plataforma/textos.hpp"
 #include "plataforma/teste/sistema_falso.hpp"
 
 namespace fs = std::filesystem;
@@ -165,7 +166,7 @@ TEST_F(LigacoesTeste, FalhaDaSessaoDepoisDeSalvar) {
     sistema.erroSessao = Erro::simples("sem permissão");
     auto r = ligacao::salvarConfig(estado, sistema, "/x", true, true, true);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.erro().texto(), "Não consegui ligar o início junto com o Windows: sem permissão");
+    EXPECT_EQ(r.erro().texto(), std::string(textosSistema().inicioSessao) + "sem permissão");
     EXPECT_TRUE(carregarConfig(sistema, dados).IniciarComWindows);
 }
 

@@ -10,6 +10,7 @@
 #include "apoio/area_patch.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/transporte.hpp"
+#include "plataforma/textos.hpp"
 #include "plataforma/posix/posix.hpp"
 #include "plataforma/teste/abridor_falso.hpp"
 #include "plataforma/teste/cofre_falso.hpp"
@@ -145,7 +146,7 @@ TEST_F(LauncherTeste, SemNavegadorAvisaESaiComZero) {
     desktop.comNavegador = false;
     EXPECT_EQ(rodarLauncher({"launcher"}, plataforma, {area.base(), ""}), 0);
     ASSERT_EQ(desktop.avisos.size(), 1u);
-    EXPECT_EQ(desktop.avisos[0].rfind("O launcher precisa do Microsoft Edge WebView2", 0), 0u);
+    EXPECT_EQ(desktop.avisos[0], textosSistema().semNavegador);  // names this system's web view
     EXPECT_EQ(desktop.bandeja, nullptr) << "no tray icon is left behind";
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 #include "main/servidor_pagina.hpp"
 
@@ -189,9 +190,10 @@ TEST_F(ServidorUI, EnderecoNoLoopbackComPortaDoSistema) {
 TEST_F(ServidorUI, TabelaDeRespostasParaQualquerMetodo) {
     httplib::Client cliente("127.0.0.1", porta);
     cliente.set_decompress(false);
-    const std::string pagina =
-        servidor_pagina::montarHTMLServido(std::string(arquivoUI("index.html").value_or("")), arquivoUI);
-    const std::string voz(arquivoUI("voz.js").value_or(std::string_view{}));
+    // Served in this system's words.
+    const std::string pagina = adaptarTextosPagina(
+        servidor_pagina::montarHTMLServido(std::string(arquivoUI("index.html").value_or("")), arquivoUI));
+    const std::string voz = adaptarTextosPagina(std::string(arquivoUI("voz.js").value_or(std::string_view{})));
     const std::string naoAchei = "404 page not found\n";
     const std::string vt323(arquivoUI("fontes/VT323.woff2").value_or(std::string_view{}));
     const std::string maga(arquivoUI("img/maga.png").value_or(std::string_view{}));

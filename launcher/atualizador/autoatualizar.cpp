@@ -9,6 +9,7 @@
 #include "comum/arquivos.hpp"
 #include "comum/base64.hpp"
 #include "plataforma/cripto.hpp"
+#include "plataforma/textos.hpp"
 
 using namespace std::chrono_literals;
 
@@ -69,10 +70,36 @@ Status verificarAssinatura(const std::string& chaveBase64, const std::string& as
     return {};
 }
 
+namespace {
+
+// A program installed where the player cannot write (by the system's
+// package manager) cannot replace itself: found out before anything is
+// downloaded, with the file system's permission error.
+Status podeGravarAoLado(disco::Disco& d, const std::filesystem::path& novo) {
+    const auto teste = temporarioDe(novo);
+    auto g = d.criar(teste);
+    if (!g) return g.erro();
+    (*g)->fechar();
+    (void)d.remover(teste);
+    return {};
+}
+
+}  // namespace
+
+std::string textoFalhaLauncher(const Erro& erro, const std::string& versao) {
+    std::string_view semEscrita = textosSistema().launcherSemEscrita;
+    if (!erro.eh(disco::errSemPermissao) || semEscrita.empty())
+        return "Não consegui atualizar o launcher: " + erro.texto();
+    std::string texto(semEscrita);
+    if (auto pos = texto.find("{versao}"); pos != std::string::npos) texto.replace(pos, 8, versao);
+    return texto;
+}
+
 Status atualizarLauncher(Atualizador& a, const arqLauncher& entrada) {
     auto exe = a.sistema.executavel();
     if (!exe) return exe.erro();
     auto novo = comSufixo(*exe, ".novo"), velho = comSufixo(*exe, ".velho");
+    if (auto st = podeGravarAoLado(a.disco, novo); !st) return st;
 
     std::string url = urlArquivo(a.cliente.base, entrada.Caminho, entrada.Tamanho, entrada.Sha256);
     if (auto st = baixarArquivo(a.cliente, a.disco, url, novo, entrada.Caminho, entrada.Tamanho, entrada.Sha256, {});

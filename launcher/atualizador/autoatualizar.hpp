@@ -16,6 +16,12 @@ bool versaoMaior(const std::string& a, const std::string& b);
 // process is on its way out.
 Status atualizarLauncher(Atualizador& a, const arqLauncher& entrada);
 
+// The footer's text when `atualizarLauncher` failed for the new `versao`. A
+// program folder the player cannot write gets this system's advice (a
+// package manager) where it has one; other failures are worded with the
+// error's own text.
+std::string textoFalhaLauncher(const Erro& erro, const std::string& versao);
+
 // Deletes "<exe>.velho" left by an update, trying 10 times 1 s apart while
 // the old process may still hold it; a stop request ends the tries.
 void limparLauncherVelho(Sistema& sistema, disco::Disco& d, Relogio& relogio, std::stop_token parar = {});

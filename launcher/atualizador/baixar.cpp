@@ -15,6 +15,10 @@ std::filesystem::path temporarioDe(const std::filesystem::path& destino) {
     return t;
 }
 
+bool ehProgramaNativo(std::string_view inicio) {
+    return inicio.starts_with("\x7f" "ELF") || inicio.starts_with("#!");
+}
+
 namespace {
 
 // The temporary file of one download: written, hashed and counted together.
@@ -26,6 +30,8 @@ struct Recepcao {
     std::unique_ptr<disco::Gravacao> arquivo;
     Sha256 hash;
     int64_t recebidos = 0;
+    std::string inicio;  // the first bytes, to recognise a program
+
 
     Status abrir() {
         auto g = pasta.criarNovo(caminho);
@@ -38,6 +44,7 @@ struct Recepcao {
         if (recebidos + int64_t(pedaco.size()) > tamanho) return Erro::simples(textoCorrompido);
         if (auto st = arquivo->gravar(pedaco); !st) return st;
         hash.adicionar(pedaco);
+        if (inicio.size() < 4) inicio.append(pedaco.substr(0, 4 - inicio.size()));
         recebidos += int64_t(pedaco.size());
         if (progresso) progresso(recebidos);
         return {};
@@ -84,6 +91,14 @@ Status baixarArquivo(const ClientePatch& cliente, disco::Pasta& pasta, const std
         return st;
     }
     r.arquivo->fechar();
+    // A native program (the game client on Linux) must stay runnable; its
+    // mode is set before the rename so the target never appears without it.
+    if (ehProgramaNativo(r.inicio)) {
+        if (auto st = pasta.permitirExecucao(r.caminho); !st) {
+            (void)pasta.remover(r.caminho);
+            return st;
+        }
+    }
     if (auto st = pasta.renomearSobre(r.caminho, relativo); !st) {
         (void)pasta.remover(r.caminho);
         return errArquivoEmUso;

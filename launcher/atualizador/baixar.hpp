@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "atualizador/manifest.hpp"
 #include "comum/resultado.hpp"
@@ -39,6 +40,11 @@ Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::st
 
 // SHA-256 of a file on disk as 64 lower-case hex digits, read as a stream.
 Resultado<std::string> hashArquivo(const std::filesystem::path& arquivo);
+
+// True when a file starting with `inicio` is a program this OS runs by
+// itself: an ELF image or a script with a "#!" line. Such a download is made
+// executable; anything else (a Windows client included) keeps a data mode.
+bool ehProgramaNativo(std::string_view inicio);
 
 // The temporary name of a download.
 std::filesystem::path temporarioDe(const std::filesystem::path& destino);

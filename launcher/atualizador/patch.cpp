@@ -64,7 +64,7 @@ private:
         auto st = atualizarLauncher(a_, *m_.Launcher);
         if (st) return true;
         progresso e = fase("erro");
-        e.Erro = "Não consegui atualizar o launcher: " + st.erro().texto();
+        e.Erro = textoFalhaLauncher(st.erro(), m_.LauncherVersao);
         enviar(a_, e);
         a_.relogio.dormir(esperaAposLauncher, parar_);
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/estado.hpp"
 #include "plataforma/sistema.hpp"
+#include "plataforma/textos.hpp"
 #include "voz/teclas.hpp"
 
 namespace ligacao {
@@ -49,7 +50,7 @@ Resultado<bool> salvarConfig(Estado& estado, Sistema& sistema, const std::string
     }
     Status sessao = sistema.iniciarComSessao(iniciar);
     if (!salvo) return salvo.erro();
-    if (!sessao) return errSimples("Não consegui ligar o início junto com o Windows: " + sessao.erro().texto());
+    if (!sessao) return errSimples(std::string(textosSistema().inicioSessao) + sessao.erro().texto());
     return jogoExiste(limpa);
 }
 

@@ -17,8 +17,5 @@ inline constexpr const char* switchesNavegador =
     "--disable-background-timer-throttling --disable-renderer-backgrounding "
     "--disable-backgrounding-occluded-windows --disable-features=WebRtcHideLocalIpsWithMdns";
 
-// The warning shown when no web view can be created.
-inline constexpr const char* textoSemNavegador =
-    "O launcher precisa do Microsoft Edge WebView2, que não foi encontrado neste PC.\n\n"
-    "Baixe e instale em: " QUORVINTEL_DOWNLOAD_NAVEGADOR "\n\n"
-    "Depois abra o launcher de novo.";
+// The warning shown when no web view can be created names the web view of
+// this system: `TextosSistema::semNavegador` (plataforma/textos.hpp).

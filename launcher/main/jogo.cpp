@@ -9,6 +9,7 @@
 #include "base/estado.hpp"
 #include "plataforma/desktop.hpp"
 #include "plataforma/processo.hpp"
+#include "plataforma/textos.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,14 +29,15 @@ Resultado<std::string> jogar(Estado& estado, JanelaWeb& janela, AbridorProgramas
     auto [pasta, esconder] = estado.lerConfig([](const Config& c) {
         return std::pair{fs::path(c.Pasta), c.EsconderAoJogar};
     });
-    if (!jogoExiste(pasta)) return errSimples(msgSemJogo);
+    const TextosSistema& textos = textosSistema();
+    if (!jogoExiste(pasta)) return errSimples(std::string(textos.semJogo));
     if (estado.patchRodando.load() == 1) return errSimples(msgPatchRodando);
 
     fs::path trabalho = pasta / "system";
     auto processo = abridor.abrirComoDuploClique(trabalho / "qz.exe", trabalho);
     if (!processo) {
-        if (processo.erro().eh(errCancelado)) return errSimples(msgAdministrador);
-        return errSimples(msgNaoAbriu + processo.erro().texto());
+        if (processo.erro().eh(errCancelado)) return errSimples(std::string(textos.administrador));
+        return errSimples(std::string(textos.naoAbriu) + processo.erro().texto());
     }
 
     if (esconder) {

@@ -9,11 +9,8 @@ class JanelaWeb;
 class AbridorProgramas;
 struct Estado;
 
-inline constexpr const char* msgSemJogo = "Não achei system\\qz.exe na pasta do jogo. Confira em Configurações.";
+// The other refusals name the system and come from its table (plataforma/textos.hpp).
 inline constexpr const char* msgPatchRodando = "Aguarde a atualização terminar.";
-inline constexpr const char* msgAdministrador =
-    "O jogo precisa da permissão de administrador. Clique em Sim no aviso do Windows.";
-inline constexpr const char* msgNaoAbriu = "O Windows não deixou abrir o qz.exe: ";
 
 // Starts "system/qz.exe" of the game folder (UI thread). Hides the window
 // while the game runs when the player asked for it, and starts one task that

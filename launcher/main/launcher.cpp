@@ -8,6 +8,7 @@
 #include "config/seletor.hpp"
 #include "main/jogo.hpp"
 #include "main/status.hpp"
+#include "plataforma/textos.hpp"
 #include "sessao/avisos.hpp"
 #include "sessao/chave.hpp"
 #include "sessao/conta.hpp"
@@ -142,7 +143,7 @@ int rodarLauncher(const std::vector<std::string>& argumentos, Plataforma& plataf
     if (!plataforma.desktop.unicaInstancia(sw.atualizado)) return 0;
     Launcher launcher(plataforma, sw, std::move(opcoes));
     if (!launcher.criado()) {
-        plataforma.desktop.aviso(textoSemNavegador);
+        plataforma.desktop.aviso(std::string(textosSistema().semNavegador));
         return 0;
     }
     launcher.iniciar();

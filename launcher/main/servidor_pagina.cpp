@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "comum/base64.hpp"
+#include "main/textos_pagina.hpp"
 #include "comum/ui_embutida.hpp"
 
 namespace servidor_pagina {
@@ -77,5 +78,5 @@ std::string montarHTMLServido(std::string modelo, const LeitorArquivo& ler) {
 
 std::string montarHTML() {
     std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
-    return servidor_pagina::montarHTML(std::move(modelo), arquivoUI);
+    return adaptarTextosPagina(servidor_pagina::montarHTML(std::move(modelo), arquivoUI));
 }

@@ -11,6 +11,7 @@
 
 #include "comum/ui_embutida.hpp"
 #include "main/servidor_pagina.hpp"
+#include "main/textos_pagina.hpp"
 
 namespace {
 
@@ -79,8 +80,10 @@ using Tabela = std::map<std::string, Arquivo, std::less<>>;
 Tabela montarTabela() {
     std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
     Tabela t;
-    t["/"] = {servidor_pagina::montarHTMLServido(std::move(modelo), arquivoUI), "text/html; charset=utf-8", "no-store"};
-    t["/voz.js"] = {std::string(arquivoUI("voz.js").value_or(std::string_view{})),
+    // Both in this system's words (the three texts that name the system).
+    t["/"] = {adaptarTextosPagina(servidor_pagina::montarHTMLServido(std::move(modelo), arquivoUI)),
+              "text/html; charset=utf-8", "no-store"};
+    t["/voz.js"] = {adaptarTextosPagina(std::string(arquivoUI("voz.js").value_or(std::string_view{}))),
                     "text/javascript; charset=utf-8", "no-store"};
     // The page names each asset with a digest of its content: a cached copy is never stale.
     for (const auto& a : servidor_pagina::ativos()) {

@@ -6,12 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 #include "plataforma/posix/escrita.hpp"
 
 namespace arquivos {
 
-std::string textoDoSistema(int codigo) { return std::strerror(codigo); }
+// Always in the C locale's words, whatever language the session speaks: the
+// toolkit switches the process to the user's locale at start-up.
+std::string textoDoSistema(int codigo) {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c ? ::strerror_l(codigo, c) : std::strerror(codigo);
+}
 
 int escreverTudo(int fd, std::string_view dados) {
     while (!dados.empty()) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "comum/arquivos.hpp"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -77,13 +79,39 @@ fs::path acharWine() {
     return {};
 }
 
-Erro erroDoSistema(int codigo) { return Erro::simples(std::strerror(codigo)); }
+// Why the client did not start and what to do, as one short sentence: the
+// page shows only the first 60 characters of a play error.
+Erro erroAoAbrir(int codigo) {
+    switch (codigo) {
+    case EACCES:
+    case EPERM:
+        return Erro::simples("O qz.exe não tem permissão de execução. Rode chmod +x nele.");
+    case ENOEXEC:
+        return Erro::simples("O qz.exe não é um programa válido aqui. Repare os arquivos.");
+    case ENOENT:
+        return Erro::simples("Falta o programa que o qz.exe pede (veja a 1ª linha dele).");
+    case ETXTBSY:
+        return Erro::simples("O qz.exe está sendo gravado. Espere e tente de novo.");
+    case ENOMEM:
+    case EAGAIN:
+        return Erro::simples("Faltou memória para abrir o jogo. Feche outros programas.");
+    default:
+        return Erro::simples("O qz.exe não abriu (erro " + std::to_string(codigo) + ": " +
+                             arquivos::textoDoSistema(codigo) + ").");
+    }
+}
+
+Erro semWine() { return Erro::simples("O qz.exe é do Windows: instale o Wine para poder jogar."); }
 
 class AbridorPosix : public AbridorProgramas {
 public:
     Resultado<std::unique_ptr<Processo>> abrirComoDuploClique(const fs::path& arquivo, const fs::path& pasta) override {
         std::vector<std::string> args;
-        if (fs::path wine; ehProgramaWindows(arquivo) && !(wine = acharWine()).empty()) args.push_back(wine);
+        if (ehProgramaWindows(arquivo)) {
+            fs::path wine = acharWine();
+            if (wine.empty()) return semWine();
+            args.push_back(wine);
+        }
         args.push_back(arquivo);
 
         posix_spawn_file_actions_t acoes;
@@ -109,7 +137,7 @@ public:
         int r = ::posix_spawn(&pid, argv[0], &acoes, &attr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&acoes);
         posix_spawnattr_destroy(&attr);
-        if (r != 0) return erroDoSistema(r);
+        if (r != 0) return erroAoAbrir(r);
         return std::unique_ptr<Processo>(std::make_unique<ProcessoPosix>(pid));
     }
 };

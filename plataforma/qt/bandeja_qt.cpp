@@ -1,49 +1,68 @@
 #include "plataforma/qt/bandeja_qt.hpp"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include "plataforma/qt/desktop_qt.hpp"
+#include "plataforma/qt/hospedeiro_bandeja.hpp"
+#include "plataforma/qt/janela_qt.hpp"
+#include "plataforma/qt/notificacoes_dbus.hpp"
 
 namespace qt {
-
-namespace {
-// The desktop's tray host registers items with this service.
-const char* servicoVigia = "org.kde.StatusNotifierWatcher";
-}  // namespace
 
 BandejaQt::BandejaQt() = default;
 BandejaQt::~BandejaQt() = default;
 
 void BandejaQt::mostrar(std::string_view png, const std::string& dica, AcoesBandeja acoes) {
     acoes_ = std::move(acoes);
+    dica_ = QString::fromStdString(dica);
     QPixmap pm;
     if (!png.empty() && pm.loadFromData(reinterpret_cast<const uchar*>(png.data()), uint(png.size()), "PNG")) {
         imagem_ = QIcon(pm);
         // The same picture for the main window and the taskbar.
         QApplication::setWindowIcon(imagem_);
     }
-    icone_ = std::make_unique<QSystemTrayIcon>(imagem_);
-    icone_->setToolTip(QString::fromStdString(dica));
     montarMenu();
+    notificacoes_ = std::make_unique<NotificacoesDbus>(pm.toImage(), [this] {
+        if (acoes_.balaoClicado) acoes_.balaoClicado();
+    });
+    hospedeiro_ = std::make_unique<HospedeiroBandeja>([this] { hostMudou(); });
+    // Qt picks the kind of tray icon once, when the first one is made, and
+    // without a tray it would pick XEmbed for good: so no icon is made
+    // before there is a tray to put it in.
+    if (hospedeiro_->sni()) {
+        criarIcone();
+    } else if (HospedeiroBandeja::xembed()) {
+        xembed_ = true;
+        criarIcone();
+    }
+}
+
+void BandejaQt::criarIcone() {
+    icone_ = std::make_unique<QSystemTrayIcon>(imagem_);
+    icone_->setToolTip(dica_);
     icone_->setContextMenu(&menu_);
     QObject::connect(icone_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) && acoes_.ativar) acoes_.ativar();
     });
-    QObject::connect(icone_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
-        if (acoes_.balaoClicado) acoes_.balaoClicado();
-    });
     icone_->show();
-
-    // A tray host that restarts forgets its items: register again when its
-    // service comes back.
-    auto* vigia = new QDBusServiceWatcher(QString::fromLatin1(servicoVigia), QDBusConnection::sessionBus(),
-                                          QDBusServiceWatcher::WatchForRegistration, this);
-    QObject::connect(vigia, &QDBusServiceWatcher::serviceRegistered, this, [this] { voltarAoHost(); });
 }
+
+// A host that appears late gets the icon now; one that restarted forgot
+// its items, so the icon registers again.
+void BandejaQt::hostMudou() {
+    if (removido_ || !hospedeiro_->sni()) return;
+    if (!icone_) {
+        criarIcone();
+        return;
+    }
+    icone_->hide();
+    icone_->show();
+}
+
+bool BandejaQt::presente() const { return icone_ && !removido_ && (xembed_ || hospedeiro_->sni()); }
 
 void BandejaQt::montarMenu() {
     auto acao = [this](const char* texto, std::function<void()> AcoesBandeja::*campo) {
@@ -57,24 +76,21 @@ void BandejaQt::montarMenu() {
     acao("Sair", &AcoesBandeja::sair);
 }
 
-void BandejaQt::voltarAoHost() {
-    if (!icone_ || !icone_->isVisible()) return;
-    icone_->hide();
-    icone_->show();
-}
-
 void BandejaQt::remover() {
+    removido_ = true;
     if (icone_) icone_->hide();
 }
 
 void BandejaQt::notificar(const std::string& titulo, const std::string& texto) {
-    if (!icone_) return;
-    icone_->showMessage(QString::fromStdString(titulo), QString::fromStdString(texto), imagem_);
+    if (notificacoes_) notificacoes_->enviar(QString::fromStdString(titulo), QString::fromStdString(texto));
 }
 
 std::unique_ptr<IconeBandeja> DesktopQt::criarIconeBandeja() {
     aplicacao();
-    return std::make_unique<BandejaQt>();
+    auto bandeja = std::make_unique<BandejaQt>();
+    // Without a tray, hiding the window would leave no way back to it.
+    if (janela_) janela_->definirSemBandeja([b = QPointer<BandejaQt>(bandeja.get())] { return !b || !b->presente(); });
+    return bandeja;
 }
 
 }  // namespace qt

@@ -10,6 +10,7 @@
 #include "plataforma/qt/janela_qt.hpp"
 #include "plataforma/qt/switches_navegador.hpp"
 #include "plataforma/qt/teclado_x11.hpp"
+#include "plataforma/qt/traducoes_qt.hpp"
 
 namespace qt {
 
@@ -35,6 +36,7 @@ QApplication& DesktopQt::aplicacao() {
         aplicarSwitches(switches_);
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        carregarTraducoesQt(*app_);
     }
     return *app_;
 }

@@ -14,6 +14,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
+
+#include "plataforma/qt/botao_preso.hpp"
 #include "plataforma/qt/canal_pagina.hpp"
 #include "plataforma/qt/pagina_qt.hpp"
 
@@ -21,6 +23,8 @@ namespace qt {
 
 namespace {
 const char* nomeScriptPonte = "quorvintel-ponte";
+// The page's own background: the window shows it before the page paints.
+const QColor corFundo(0x0a, 0x06, 0x12);
 
 std::string lerRecurso(const char* caminho) {
     QFile f(QString::fromLatin1(caminho));
@@ -56,17 +60,24 @@ JanelaQt::JanelaQt(const OpcoesJanela& opcoes) {
     pagina_ = std::make_unique<PaginaQt>(perfil_.get());
     pagina_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     pagina_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+    pagina_->setBackgroundColor(corFundo);
 
     moldura_ = std::make_unique<MolduraQt>();
     moldura_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                              Qt::WindowMinimizeButtonHint);
     moldura_->setWindowTitle(QString::fromStdString(opcoes.titulo));
     moldura_->setFixedSize(opcoes.largura, opcoes.altura);
+    QPalette paleta = moldura_->palette();
+    paleta.setColor(QPalette::Window, corFundo);
+    moldura_->setPalette(paleta);
+    moldura_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(moldura_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(moldura_.get());
     view_->setPage(pagina_.get());
     view_->setContextMenuPolicy(opcoes.depuracao ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    view_->setPalette(paleta);
+    view_->setAutoFillBackground(true);
     layout->addWidget(view_);
     moldura_->setFocusProxy(view_);
     moldura_->foco = view_;
@@ -134,6 +145,7 @@ void JanelaQt::avaliar(const std::string& script) {
 void JanelaQt::despachar(std::function<void()> trabalho) { fila_->colocar(std::move(trabalho)); }
 
 void JanelaQt::drenar() {
+    if (arrastando_) return;  // the work stays queued until the drag ends
     for (auto& t : fila_->tirarTudo()) t();
 }
 
@@ -149,7 +161,29 @@ void JanelaQt::terminar() {
 
 void JanelaQt::arrastar() {
     view_->setFocus(Qt::MouseFocusReason);
-    if (QWindow* w = moldura_->windowHandle()) w->startSystemMove();
+    // The press that asked for the drag may be over already (a quick click):
+    // a move started now would follow the pointer until the next click.
+    if (!botaoEsquerdoPreso()) return;
+    QWindow* w = moldura_->windowHandle();
+    if (!w || !w->startSystemMove()) return;
+    // The window manager moves the window from here on and keeps the
+    // pointer, so no release reaches us: the button is watched instead.
+    // Until it comes up, dispatched work waits, so the page's call settles
+    // when the drag ends.
+    arrastando_ = true;
+    if (!vigiaArrasto_) {
+        vigiaArrasto_ = new QTimer(moldura_.get());
+        QObject::connect(vigiaArrasto_, &QTimer::timeout, moldura_.get(), [this] {
+            if (!botaoEsquerdoPreso()) fimDoArrasto();
+        });
+    }
+    vigiaArrasto_->start(30);
+}
+
+void JanelaQt::fimDoArrasto() {
+    vigiaArrasto_->stop();
+    arrastando_ = false;
+    drenar();
 }
 
 void JanelaQt::fechar() {
@@ -160,6 +194,10 @@ void JanelaQt::fechar() {
 
 void JanelaQt::esconder() {
     escondida_ = true;
+    if (semBandeja_ && semBandeja_()) {
+        moldura_->showMinimized();
+        return;
+    }
     moldura_->hide();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The launcher's main window on Qt: a frameless top-level widget filled by
 // a QWebEngineView, and the web-view host operations over it.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "plataforma/desktop.hpp"
 #include "plataforma/qt/fila_ui.hpp"
 
+class QTimer;
 class QWebChannel;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -38,6 +40,10 @@ public:
     void esconder() override;
     void mostrar() override;
 
+    // Tells whether the desktop has no tray now: hiding then minimises, so
+    // the window keeps its taskbar entry as a way back.
+    void definirSemBandeja(std::function<bool()> semBandeja) { semBandeja_ = std::move(semBandeja); }
+
     // The top-level widget and its page, for the desktop pieces that attach
     // to the window (tray, dialogs) and for tests.
     QWidget* widget();
@@ -45,6 +51,7 @@ public:
 
 private:
     void drenar();
+    void fimDoArrasto();
 
     std::unique_ptr<QWebEngineProfile> perfil_;
     std::unique_ptr<PaginaQt> pagina_;
@@ -57,6 +64,11 @@ private:
     Receptor receptor_;
     std::string fonteCanal_;           // QWebChannel's client script
     bool escondida_ = false;
+    std::function<bool()> semBandeja_;
+    // A window-manager drag in progress: dispatched work (the page's
+    // "arrastar" call settling among it) waits for its end.
+    bool arrastando_ = false;
+    QTimer* vigiaArrasto_ = nullptr;   // owned by moldura_
     bool sair_ = false;
 };
 

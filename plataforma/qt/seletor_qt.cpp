@@ -16,8 +16,10 @@ public:
 
     std::string escolherPasta(const std::string& titulo) override {
         QWidget* dono = desktop_.janela() ? desktop_.janela()->widget() : nullptr;
+        // Qt's own chooser, not the desktop's: it speaks the launcher's
+        // language (Qt's pt_BR texts are loaded at start-up).
         QString p = QFileDialog::getExistingDirectory(dono, QString::fromStdString(titulo), QString(),
-                                                      QFileDialog::ShowDirsOnly);
+                                                      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         return p.toStdString();
     }
 

@@ -19,7 +19,9 @@ std::string switchesChromium(const std::string& base, bool root, const std::stri
 }
 
 void aplicarSwitches(const std::string& base) {
-    std::string s = switchesChromium(base, ::geteuid() == 0, switchesExtras());
+    // The launcher keeps no log: the browser's own (GPU fallbacks, network
+    // lookups) would otherwise fill the player's terminal.
+    std::string s = switchesChromium(base + " " + switchesSilencio, ::geteuid() == 0, switchesExtras());
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", s.c_str(), 1);
     // The remote inspector would be developer tools by another door.
     ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");

@@ -10,6 +10,9 @@ namespace qt {
 // Each executable links one of the two definitions.
 std::string switchesExtras();
 
+// Switches that keep the embedded browser's log out of the terminal.
+inline constexpr const char* switchesSilencio = "--disable-logging --log-level=3";
+
 // `base` plus " --no-sandbox" when running as root (Chromium's sandbox
 // cannot start as root, and only then is it turned off), plus `extras`.
 std::string switchesChromium(const std::string& base, bool root, const std::string& extras);

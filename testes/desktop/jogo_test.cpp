@@ -14,11 +14,16 @@
 #include "pasta_temporaria.hpp"
 #include "plataforma/teste/abridor_falso.hpp"
 #include "plataforma/posix/posix.hpp"
+#include "plataforma/textos.hpp"
 #include "tarefas_teste.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+size_t utf8Caracteres(const std::string& s) {
+    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 struct JogoTeste : ::testing::Test {
     PastaTemporaria tmp;
@@ -47,8 +52,9 @@ TEST_F(JogoTeste, RecusasAntesDeAbrir) {
         const char* nome;
         std::string pasta;
         bool patch;
-        const char* msg;
+        std::string msg;
     };
+    const std::string msgSemJogo(textosSistema().semJogo);
     const Caso casos[] = {
         {"pasta vazia", "", false, msgSemJogo},
         {"sem cliente", (tmp.raiz / "nada").string(), false, msgSemJogo},
@@ -70,8 +76,8 @@ TEST_F(JogoTeste, RecusasAntesDeAbrir) {
 
 TEST_F(JogoTeste, FalhaAoAbrirDeixaAJanelaComoEstava) {
     const std::pair<Erro, std::string> casos[] = {
-        {Erro::simples("Permission denied"), "O Windows não deixou abrir o qz.exe: Permission denied"},
-        {errCancelado.comPrefixo("ShellExecuteExW: "), msgAdministrador},
+        {Erro::simples("a causa."), std::string(textosSistema().naoAbriu) + "a causa."},
+        {errCancelado.comPrefixo("ShellExecuteExW: "), std::string(textosSistema().administrador)},
     };
     for (const auto& [erro, msg] : casos) {
         processos.erro = erro;
@@ -182,23 +188,34 @@ TEST_F(JogoRealTeste, ClienteNaoHerdaDescritoresDoLauncher) {
     EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(fd)), 0) << "fd " << fd << " inherited";
 }
 
-TEST_F(JogoRealTeste, InicioQueFalhaTrazOTextoDoSistema) {
+TEST_F(JogoRealTeste, InicioQueFalhaDizACausaEOQueFazer) {
+    // Only the launcher's own folder on the search path: no "wine" to find.
+    std::string antigo = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (tmp.raiz / "vazio").c_str(), 1);
+    const std::string antes(textosSistema().naoAbriu);
     struct Caso {
-        const char* conteudo;
+        const char* nome;
+        std::string conteudo;
         mode_t modo;
-        const char* msg;
+        std::string msg;
     };
     const Caso casos[] = {
-        {"#!/bin/sh\nexit 0\n", 0644, "O Windows não deixou abrir o qz.exe: Permission denied"},
-        {"\x7f" "ELF lixo", 0755, "O Windows não deixou abrir o qz.exe: Exec format error"},
+        {"sem permissão", "#!/bin/sh\nexit 0\n", 0644, "O qz.exe não tem permissão de execução. Rode chmod +x nele."},
+        {"ELF estragado", "\x7f" "ELF lixo", 0755, "O qz.exe não é um programa válido aqui. Repare os arquivos."},
+        {"interpretador ausente", "#!/nao/existe/sh\n", 0755,
+         "Falta o programa que o qz.exe pede (veja a 1ª linha dele)."},
+        {"Windows sem Wine", "MZ\x90\x00 programa", 0644, "O qz.exe é do Windows: instale o Wine para poder jogar."},
     };
     for (const auto& c : casos) {
         auto p = tmp.escrever("jogo/system/qz.exe", c.conteudo);
         ::chmod(p.c_str(), c.modo);
         auto r = jogarReal();
-        ASSERT_FALSE(r.ok()) << c.msg;
-        EXPECT_EQ(r.erro().texto(), c.msg);
+        ASSERT_FALSE(r.ok()) << c.nome;
+        EXPECT_EQ(r.erro().texto(), antes + c.msg) << c.nome;
+        // The page shows a play error's first 60 characters: the cause and the remedy must fit.
+        EXPECT_LE(utf8Caracteres(r.erro().texto()), 60u) << c.nome;
     }
+    ::setenv("PATH", antigo.c_str(), 1);
     EXPECT_TRUE(host.eventos.empty());
     EXPECT_TRUE(host.visivel);
 }

@@ -117,7 +117,7 @@ class Ambiente:
 
     # --- the desktop: X server, window manager, session bus, keyring, notifications
 
-    def iniciar_desktop(self):
+    def iniciar_desktop(self, bandeja=True):
         leitura, escrita = os.pipe()
         self.processos.iniciar(["Xvfb", "-displayfd", str(escrita), "-screen", "0", "1280x800x24",
                                 "-nolisten", "tcp"], pass_fds=(escrita,),
@@ -144,18 +144,22 @@ class Ambiente:
         self.processos.iniciar([PYTHON_SISTEMA, "-m", "dbusmock", "--template", "notification_daemon",
                                 "-l", self.log_notificacoes], env=self.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # A tray host: the launcher's tray icon registers there.
         self.log_bandeja = os.path.join(self.temp, "bandeja.log")
+        if bandeja:
+            self.iniciar_bandeja()
+        esperar(lambda: self._no_barramento("org.freedesktop.Notifications"), 15,
+                "the notification daemon on the session bus")
+        esperar(lambda: self._no_barramento("org.freedesktop.secrets"), 15,
+                "the keyring on the session bus")
+
+    def iniciar_bandeja(self):
+        """A tray host: the launcher's tray icon registers there."""
         self.processos.iniciar([PYTHON_SISTEMA, "-m", "dbusmock", "--template",
                                 os.path.join(os.path.dirname(os.path.abspath(__file__)), "bandeja_sni.py"),
                                 "-l", self.log_bandeja], env=self.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        esperar(lambda: self._no_barramento("org.freedesktop.Notifications"), 15,
-                "the notification daemon on the session bus")
         esperar(lambda: self._no_barramento("org.kde.StatusNotifierWatcher"), 15,
                 "the tray host on the session bus")
-        esperar(lambda: self._no_barramento("org.freedesktop.secrets"), 15,
-                "the keyring on the session bus")
 
     def _no_barramento(self, nome):
         r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

@@ -107,6 +107,17 @@ def conferir_cache(amb, pasta, arquivos):
     return bruto
 
 
+def conferir_terminal_limpo(launcher):
+    """The launcher keeps no log: nothing of the embedded browser's own log
+    (GPU fallbacks, STUN lookups) reaches the player's terminal. The
+    DevTools line is the test's own doing (its debugging port), and the
+    stand-in game client shares the terminal."""
+    launcher.saida.flush()
+    linhas = [l for l in open(launcher.saida.name, encoding="utf-8", errors="replace").read().splitlines()
+              if l.strip() and not l.startswith(("DevTools listening on ", "Ostravel "))]
+    verificar(not linhas, f"the launcher wrote to its terminal: {linhas[:5]}")
+
+
 def esperar_rodape(launcher, texto, limite=60):
     return launcher.esperar_texto("pronto-txt", texto, limite)
 
@@ -314,6 +325,41 @@ def jogar(amb):
 
 
 @cenario
+def patch_jogar(amb):
+    """The README demo's road: a folder with an outdated client, the patch
+    brings the published native client, and "▶ JOGAR" starts it."""
+    amb.iniciar_desktop()
+    amb.iniciar_servico()
+    arquivos = arquivos_manifest()
+    pasta = pasta_so_com_cliente_velho(amb, "Ostravel")
+    cliente = os.path.join(pasta, "system", "qz.exe")
+    os.chmod(cliente, 0o644)  # not even the old client may be runnable: the patch must make the new one so
+    amb.escrever_config(pasta=pasta, esconder_ao_jogar=False)
+    launcher = amb.launcher()
+    esperar_rodape(launcher, "JOGO ATUALIZADO", 90)
+    conferir_jogo(pasta, arquivos)
+    verificar(os.access(cliente, os.X_OK), f"the patched client is not executable: {oct(os.stat(cliente).st_mode)}")
+    dados = os.path.join(pasta, "system", "cliente.ini")
+    verificar(not os.access(dados, os.X_OK), "a data file was made executable")
+    esperar(lambda: botao_jogar(launcher)["ativo"], 10, "the play button ready")
+    clicar_botao(launcher, "▶ JOGAR")
+    esperar(lambda: processos_do_cliente(pasta), 15, "the patched client running")
+    esperar_rodape(launcher, "JOGO ABERTO", 10)
+    amb.capturar("1-jogando", launcher)
+    esperar(lambda: not processos_do_cliente(pasta), 30, "the patched client ending")
+    esperar_rodape(launcher, "JOGO ATUALIZADO", 10)
+
+    print("== a client that cannot run: the footer says why, in Portuguese, and what to do")
+    os.chmod(cliente, 0o644)
+    clicar_botao(launcher, "▶ JOGAR")
+    texto = launcher.esperar_texto("pronto-txt", lambda t: t and "CHMOD +X" in t.upper(), 10)
+    verificar("WINDOWS" not in texto.upper() and "PERMISSION DENIED" not in texto.upper(),
+              f"play error on Linux: {texto!r}")
+    amb.capturar("2-sem-permissao", launcher)
+    conferir_terminal_limpo(launcher)
+
+
+@cenario
 def sem_rede(amb):
     """Service down: the lamps say so, the footer offers to play without patching."""
     amb.iniciar_desktop()
@@ -352,6 +398,115 @@ def instancia(amb):
     esperar(lambda: janela_visivel(amb), 10, "the first window shown again")
     verificar(not primeiro.terminou(), "the first launcher ended")
     amb.capturar("1-trazida", primeiro)
+
+
+def geometria(amb):
+    janela = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvintel$"], env=amb.env,
+                            capture_output=True, text=True, timeout=10).stdout.split()[0]
+    geo = dict(l.split("=") for l in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", janela], env=amb.env, capture_output=True, text=True,
+        timeout=10).stdout.split())
+    return int(geo["X"]), int(geo["Y"])
+
+
+def cor_em(amb, x, y):
+    """The colour of one pixel of the screen, as (r, g, b) from 0 to 255."""
+    saida = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                           env=amb.env, capture_output=True, text=True, timeout=30, check=True).stdout
+    cor = saida.split("#", 2)[2][:6] if saida.count("#") >= 2 else saida.split("#")[1][:6]
+    return tuple(int(cor[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def xdotool(amb, *argumentos):
+    subprocess.run(["xdotool", *map(str, argumentos)], env=amb.env, check=True, timeout=10)
+
+
+@cenario
+def arrastar(amb):
+    """The title bar moves the window only while the left button is held: a
+    quick click leaves it in place, a drag moves it and ends with the button."""
+    amb.iniciar_desktop()
+    launcher = amb.launcher()
+    # From its first frame the window is as dark as the page, never white.
+    esperar(lambda: janela_visivel(amb), 30, "the window", intervalo=0.02)
+    x0, y0 = geometria(amb)
+    r, g, b = cor_em(amb, x0 + 500, y0 + 320)
+    verificar(max(r, g, b) < 0x40, f"the window's first frame is not dark: #{r:02x}{g:02x}{b:02x}")
+    launcher.pagina  # loaded
+    time.sleep(1)  # the window manager has placed the window
+    # The page notes when each drag call is made and when it settles.
+    launcher.avaliar("""(() => { window.__arrasto = []; const original = arrastar;
+        arrastar = function () { window.__arrasto.push('inicio');
+            return original().then(() => window.__arrasto.push('fim')); }; })()""")
+    ponto = launcher.avaliar("""(() => { const r = document.querySelector('header.topo').getBoundingClientRect();
+        return [r.left + 320, r.top + r.height / 2]; })()""")
+    x0, y0 = geometria(amb)
+    x, y = x0 + round(ponto[0]), y0 + round(ponto[1])
+
+    print("== a quick click on the title bar")
+    xdotool(amb, "mousemove", x, y, "click", "1")
+    esperar(lambda: launcher.avaliar("window.__arrasto.length") == 2, 10, "the drag call settling")
+    xdotool(amb, "mousemove", x + 150, y + 90)
+    time.sleep(1)
+    verificar(geometria(amb) == (x0, y0), f"a click moved the window: {(x0, y0)} -> {geometria(amb)}")
+
+    print("== a real drag")
+    launcher.avaliar("window.__arrasto = []")
+    xdotool(amb, "mousemove", x, y, "mousedown", "1")
+    esperar(lambda: launcher.avaliar("window.__arrasto.length") == 1, 10, "the drag call made")
+    time.sleep(0.5)
+    for passo in range(1, 11):
+        xdotool(amb, "mousemove", x + 12 * passo, y + 7 * passo)
+        time.sleep(0.05)
+    time.sleep(0.5)
+    verificar(launcher.avaliar("window.__arrasto") == ["inicio"], "the drag call settled while the button was held")
+    xdotool(amb, "mouseup", "1")
+    esperar(lambda: launcher.avaliar("window.__arrasto") == ["inicio", "fim"], 10, "the drag call settling")
+    movida = geometria(amb)
+    verificar(abs(movida[0] - (x0 + 120)) <= 4 and abs(movida[1] - (y0 + 70)) <= 4,
+              f"the drag moved the window from {(x0, y0)} to {movida}, expected about {(x0 + 120, y0 + 70)}")
+    xdotool(amb, "mousemove", x + 300, y + 200)
+    time.sleep(1)
+    verificar(geometria(amb) == movida, "the window kept following the pointer after the button came up")
+    amb.capturar("1-arrastada", launcher)
+
+
+def estado_wm(amb):
+    """The window manager's state of the launcher window: Normal, Iconic,
+    Withdrawn, or None without the window."""
+    r = subprocess.run(["xdotool", "search", "--name", "^Quorvintel$"], env=amb.env,
+                       capture_output=True, text=True, timeout=10)
+    for janela in r.stdout.split():
+        p = subprocess.run(["xprop", "-id", janela, "WM_STATE"], env=amb.env, capture_output=True, text=True,
+                           timeout=10).stdout
+        for estado in ("Normal", "Iconic", "Withdrawn"):
+            if f"window state: {estado}" in p:
+                return estado
+    return None
+
+
+@cenario
+def sem_bandeja(amb):
+    """No tray host: "_" minimises to the taskbar instead of hiding; a tray
+    host that appears later gets the icon, and "_" then hides into it."""
+    amb.iniciar_desktop(bandeja=False)
+    amb.iniciar_servico()
+    launcher = amb.launcher()
+    launcher.pagina  # loaded
+    esperar(lambda: janela_visivel(amb), 15, "the window")
+    clicar_botao(launcher, "_")
+    esperar(lambda: estado_wm(amb) == "Iconic", 10, "the window minimised, not hidden")
+    amb.capturar("1-minimizada")
+    r = subprocess.run(["xdotool", "search", "--name", "^Quorvintel$"], env=amb.env, capture_output=True,
+                       text=True, timeout=10)
+    subprocess.run(["xdotool", "windowactivate", r.stdout.split()[0]], env=amb.env, timeout=10)
+    esperar(lambda: janela_visivel(amb), 10, "the window back from the taskbar")
+
+    print("== a tray host that starts after the launcher")
+    amb.iniciar_bandeja()
+    esperar(amb.itens_bandeja, 15, "the tray icon registered with the late tray host")
+    clicar_botao(launcher, "_")
+    esperar(lambda: not janela_visivel(amb) and estado_wm(amb) != "Iconic", 10, "the window hidden in the tray")
 
 
 def mural(launcher):
@@ -421,13 +576,11 @@ def conta(amb):
             "the new notice on the board (one poll is 15 s)")
     verificar("FARM | Arqueira (nv 87) · parado · Sem poções | HP 86%MP 40%" in mural(launcher),
               f"board {mural(launcher)}")
-    if amb.itens_bandeja():
-        novas = esperar(lambda: amb.notificacoes()[antes:] if len(amb.notificacoes()) >= antes + 2 else None,
-                        10, "two balloons")
-        verificar(any("Chefe mundial" in n for n in novas), f"no balloon for the new notice: {novas}")
-        verificar(any("FARM PAROU" in n for n in novas), f"no FARM PAROU balloon: {novas}")
-    else:
-        print("no tray icon on the session bus: balloons not checked")
+    novas = esperar(lambda: amb.notificacoes()[antes:] if len(amb.notificacoes()) >= antes + 2 else None,
+                    10, "two balloons")
+    verificar(any("Chefe mundial" in n for n in novas), f"no balloon for the new notice: {novas}")
+    verificar(any("FARM PAROU" in n for n in novas), f"no FARM PAROU balloon: {novas}")
+    verificar(all('Notify "Quorvintel"' in n and '"default"' in n for n in novas), f"balloons {novas}")
     amb.capturar("3-novo-aviso", launcher)
 
     print("== logout")
@@ -437,6 +590,7 @@ def conta(amb):
     salvo = amb.ler_json("launcher.json")
     verificar(salvo["conta"] == "" and salvo["chave"] == "", "account still stored after logout")
     amb.capturar("4-saiu", launcher)
+    conferir_terminal_limpo(launcher)
 
 
 @cenario

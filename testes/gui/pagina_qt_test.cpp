@@ -72,7 +72,8 @@ TEST(SwitchesQt, AmbienteDoNavegador) {
     ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", "9222", 1);
     ::setenv("QUORVINTEL_SWITCHES_EXTRAS", "--extra", 1);
     qt::aplicarSwitches("--a");
-    std::string esperado = ::geteuid() == 0 ? "--a --no-sandbox --extra" : "--a --extra";
+    const std::string base = std::string("--a ") + qt::switchesSilencio;
+    std::string esperado = base + (::geteuid() == 0 ? " --no-sandbox --extra" : " --extra");
     EXPECT_EQ(std::string(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")), esperado);
     EXPECT_EQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr) << "no inspector by the back door";
     ::unsetenv("QUORVINTEL_SWITCHES_EXTRAS");

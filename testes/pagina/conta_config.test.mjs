@@ -10,8 +10,9 @@ let servidor, navegador;
 before(async () => { servidor = await iniciarServidor(); navegador = await abrirNavegador(); });
 after(async () => { await navegador?.fechar(); servidor?.parar(); });
 
-const MSG_ACHEI = "✔ Achei o system\\qz.exe nesta pasta.";
-const MSG_NAO_ACHEI = "✖ Não achei system\\qz.exe nesta pasta.";
+// The page as this build serves it: the client path in this system's words.
+const MSG_ACHEI = "✔ Achei o system/qz.exe nesta pasta.";
+const MSG_NAO_ACHEI = "✖ Não achei system/qz.exe nesta pasta.";
 
 async function abrir(opcoes = {}) {
   const p = await abrirPagina(navegador, servidor.endereco, opcoes);
