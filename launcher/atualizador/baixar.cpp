@@ -28,9 +28,9 @@ struct Recepcao {
     int64_t tamanho;
     const ProgressoDownload& progresso;
     std::unique_ptr<disco::Gravacao> arquivo;
-    Sha256 hash;
+    Sha256 hash{};
     int64_t recebidos = 0;
-    std::string inicio;  // the first bytes, to recognise a program
+    std::string inicio{};  // the first bytes, to recognise a program
 
 
     Status abrir() {
