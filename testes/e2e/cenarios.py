@@ -646,6 +646,97 @@ exec '{real}' "$@"
     amb.capturar("1-atualizado-na-bandeja", retomado)
 
 
+class ServicoLento:
+    """A stand-in for the service on 127.0.0.1:8080 that publishes one 1 GiB
+    file and sends it at about 1 MB/s, so a download is always under way."""
+
+    TAMANHO = 1 << 30
+
+    def __init__(self):
+        import http.server
+        import threading
+
+        lento = self
+
+        class Pedidos(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *a):
+                pass
+
+            def responder(self, corpo, tipo="application/json"):
+                self.send_response(200)
+                self.send_header("Content-Type", tipo)
+                self.send_header("Content-Length", str(len(corpo)))
+                self.end_headers()
+                self.wfile.write(corpo)
+
+            def do_GET(self):
+                if self.path.startswith("/patch/manifest.json"):
+                    m = {"versao": "9", "arquivos": [{"caminho": "grande.bin", "tamanho": lento.TAMANHO,
+                                                      "sha256": "0" * 64}]}
+                    return self.responder(json.dumps(m).encode())
+                if self.path.startswith("/patch/arquivos/grande.bin"):
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(lento.TAMANHO))
+                    self.end_headers()
+                    try:
+                        while not lento.parar.is_set():
+                            self.wfile.write(b"z" * 65536)
+                            time.sleep(0.06)
+                    except OSError:
+                        pass
+                    return
+                return self.responder(b'{"ok":false}')
+
+            do_POST = do_GET
+
+        self.parar = threading.Event()
+        self.servidor = http.server.ThreadingHTTPServer(("127.0.0.1", 8080), Pedidos)
+        self.servidor.daemon_threads = True
+        threading.Thread(target=self.servidor.serve_forever, daemon=True).start()
+
+    def fechar(self):
+        self.parar.set()
+        self.servidor.shutdown()
+        self.servidor.server_close()
+
+
+@cenario
+def fechar_baixando(amb):
+    """Closing the launcher in the middle of a long download: the process
+    ends at once, the file being replaced is the old one and no temporary
+    is left in the game folder."""
+    amb.iniciar_desktop()
+    servico = ServicoLento()
+    try:
+        pasta = os.path.join(amb.temp, "Ostravel")
+        os.makedirs(os.path.join(pasta, "system"))
+        with open(os.path.join(pasta, "system", "qz.exe"), "w") as f:
+            f.write("cliente")
+        alvo = os.path.join(pasta, "grande.bin")
+        with open(alvo, "w") as f:
+            f.write("versão antiga")
+        temporario = alvo + ".baixando"
+        amb.escrever_config(pasta=pasta)
+        launcher = amb.launcher()
+        esperar(lambda: os.path.exists(temporario) and os.path.getsize(temporario) > (1 << 20), 60,
+                "the download under way")
+        amb.capturar("1-baixando", launcher)
+        inicio = time.monotonic()
+        try:
+            launcher.avaliar("fechar()")
+        except Exception:
+            pass  # the page may go away before it answers
+        esperar(launcher.terminou, 20, "the launcher ending")
+        duracao = time.monotonic() - inicio
+        print(f"closed during the download: the process ended {duracao:.2f} s after the close")
+        verificar(duracao < 5, f"the launcher took {duracao:.1f} s to end during a download")
+        verificar(not os.path.exists(temporario), "the download's temporary file was left behind")
+        with open(alvo) as f:
+            verificar(f.read() == "versão antiga", "the file being replaced changed")
+    finally:
+        servico.fechar()
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("--launcher", required=True)
