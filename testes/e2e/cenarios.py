@@ -26,6 +26,9 @@ from observar import Aberturas  # noqa: E402
 
 CENARIOS = {}
 
+# The launcher's own version, as the build gives it to the tests.
+VERSAO = os.environ.get("QUORVINTEL_VERSAO", "0.5.5")
+
 
 def cenario(f):
     CENARIOS[f.__name__] = f
@@ -188,7 +191,7 @@ def patch(amb):
     esperar_rodape(launcher, "ESCOLHA A PASTA DO JOGO")
     verificar(launcher.texto("pronto-sub") == "CLIQUE NA ENGRENAGEM", "hint under the footer")
     verificar(botao_jogar(launcher) == {"t": "SEM JOGO", "ativo": False}, f"play button {botao_jogar(launcher)}")
-    verificar(launcher.texto("versao") == "LAUNCHER v0.5.5", f"subtitle {launcher.texto('versao')!r}")
+    verificar(launcher.texto("versao") == f"LAUNCHER v{VERSAO}", f"subtitle {launcher.texto('versao')!r}")
     amb.capturar("1-sem-pasta", launcher)
     verificar(not os.path.exists(os.path.join(amb.pasta_dados, "patch_cache.json")),
               "a hash cache was written without a game")
@@ -638,7 +641,7 @@ exec '{real}' "$@"
     verificar(not os.path.exists(exe + ".novo"), "the download temporary was left behind")
 
     # Withdraw the newer version so the restarted launcher stays.
-    servico.admin("publicar", servico.pasta_jogo, "--rotulo", "1.0.3", "--launcher", novo, "--versao", "0.5.5")
+    servico.admin("publicar", servico.pasta_jogo, "--rotulo", "1.0.3", "--launcher", novo, "--versao", VERSAO)
     open(continuar, "w").close()
     retomado = amb.launcher_existente(real, porta_cdp)
     esperar_rodape(retomado, "JOGO ATUALIZADO")
