@@ -26,8 +26,19 @@ from observar import Aberturas  # noqa: E402
 
 CENARIOS = {}
 
-# The launcher's own version, as the build gives it to the tests.
-VERSAO = os.environ.get("QUORVINTEL_VERSAO", "0.5.5")
+
+
+def versao_do_projeto():
+    """The launcher's own version: from CTest, or else from the CMake project."""
+    if "QUORVINTEL_VERSAO" in os.environ:
+        return os.environ["QUORVINTEL_VERSAO"]
+    import re
+    raiz = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(raiz, "CMakeLists.txt")) as f:
+        return re.search(r"project\(Quorvintel [^)]*VERSION ([0-9.]+)", f.read()).group(1)
+
+
+VERSAO = versao_do_projeto()
 
 
 def cenario(f):
