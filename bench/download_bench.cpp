@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove(destinoCurl, ec);
     };
     auto nosso = [&] {
-        auto st = baixarArquivo(cliente, **pasta, url, "arquivo.dat", e.Caminho, e.Tamanho, e.Sha256, [](int64_t) {});
+        auto st = baixarArquivo(cliente, **pasta, url, "arquivo.dat", e.Tamanho, e.Sha256, [](int64_t) {});
         if (!st) {
             std::fprintf(stderr, "download: %s\n", st.erro().texto().c_str());
             std::exit(1);

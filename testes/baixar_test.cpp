@@ -27,7 +27,7 @@ protected:
     }
 
     Status baixar(const std::string& caminho, int64_t tamanho, const std::string& sha) {
-        return baixarArquivo(cliente, d, urlArquivo(cliente.base, caminho, tamanho, sha), destino, caminho, tamanho,
+        return baixarArquivo(cliente, d, urlArquivo(cliente.base, caminho, tamanho, sha), destino, tamanho,
                              sha, [this](int64_t r) { progresso.push_back(r); });
     }
 

@@ -41,7 +41,7 @@ protected:
     Status baixar(disco::Pasta& pasta, const std::string& rel, const std::string& servido) {
         area.publicar(rel, servido);
         return baixarArquivo(cliente, pasta, urlArquivo(cliente.base, rel, int64_t(novo.size()), sha256De(novo)), rel,
-                             rel, int64_t(novo.size()), sha256De(novo), {});
+                             int64_t(novo.size()), sha256De(novo), {});
     }
 
     // The victim is as it was, and the folder outside holds only it.

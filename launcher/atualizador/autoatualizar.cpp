@@ -102,7 +102,7 @@ Status atualizarLauncher(Atualizador& a, const arqLauncher& entrada) {
     if (auto st = podeGravarAoLado(a.disco, novo); !st) return st;
 
     std::string url = urlArquivo(a.cliente.base, entrada.Caminho, entrada.Tamanho, entrada.Sha256);
-    if (auto st = baixarArquivo(a.cliente, a.disco, url, novo, entrada.Caminho, entrada.Tamanho, entrada.Sha256, {});
+    if (auto st = baixarArquivo(a.cliente, a.disco, url, novo, entrada.Tamanho, entrada.Sha256, {});
         !st)
         return st;
     // Downloaded code never runs unchecked: beyond size and digest, a build

@@ -65,7 +65,7 @@ std::string pastaDe(const std::string& relativo) {
 }  // namespace
 
 Status baixarArquivo(const ClientePatch& cliente, disco::Pasta& pasta, const std::string& url,
-                     const std::string& relativo, const std::string&, int64_t tamanho, const std::string& sha256,
+                     const std::string& relativo, int64_t tamanho, const std::string& sha256,
                      const ProgressoDownload& progresso) {
     if (auto st = pasta.criarPastas(pastaDe(relativo)); !st) return st;
 
@@ -107,12 +107,12 @@ Status baixarArquivo(const ClientePatch& cliente, disco::Pasta& pasta, const std
 }
 
 Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::string& url,
-                     const std::filesystem::path& destino, const std::string& caminho, int64_t tamanho,
-                     const std::string& sha256, const ProgressoDownload& progresso) {
+                     const std::filesystem::path& destino, int64_t tamanho, const std::string& sha256,
+                     const ProgressoDownload& progresso) {
     if (auto st = d.criarPastas(destino.parent_path()); !st) return st;
     auto pasta = d.abrirPasta(destino.parent_path().empty() ? "." : destino.parent_path());
     if (!pasta) return pasta.erro();
-    return baixarArquivo(cliente, **pasta, url, destino.filename().string(), caminho, tamanho, sha256, progresso);
+    return baixarArquivo(cliente, **pasta, url, destino.filename().string(), tamanho, sha256, progresso);
 }
 
 Resultado<std::string> hashArquivo(const std::filesystem::path& arquivo) {

@@ -26,17 +26,16 @@ using ProgressoDownload = std::function<void(int64_t recebidos)>;
 // (a body longer than `tamanho` is refused as soon as it runs past it),
 // flushes it to disk and renames it over `relativo` in one step. The folders
 // on the way are created first, beneath the game folder and never through a
-// link. The temporary file never outlives a failure. `caminho` is the
-// manifest path; it takes no part in the download.
+// link. The temporary file never outlives a failure.
 Status baixarArquivo(const ClientePatch& cliente, disco::Pasta& pasta, const std::string& url,
-                     const std::string& relativo, const std::string& caminho, int64_t tamanho,
-                     const std::string& sha256, const ProgressoDownload& progresso);
+                     const std::string& relativo, int64_t tamanho, const std::string& sha256,
+                     const ProgressoDownload& progresso);
 
 // The same for a target outside any game folder (the launcher's own
 // program): its folder is created, then opened, and the file goes there.
 Status baixarArquivo(const ClientePatch& cliente, disco::Disco& d, const std::string& url,
-                     const std::filesystem::path& destino, const std::string& caminho, int64_t tamanho,
-                     const std::string& sha256, const ProgressoDownload& progresso);
+                     const std::filesystem::path& destino, int64_t tamanho, const std::string& sha256,
+                     const ProgressoDownload& progresso);
 
 // SHA-256 of a file on disk as 64 lower-case hex digits, read as a stream.
 Resultado<std::string> hashArquivo(const std::filesystem::path& arquivo);

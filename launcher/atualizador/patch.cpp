@@ -152,7 +152,7 @@ private:
         std::string url = urlArquivo(a_.cliente.base, e.Caminho, e.Tamanho, e.Sha256);
         Status st;
         for (int tentativa = 1;; ++tentativa) {
-            st = baixarArquivo(a_.cliente, *pasta_, url, b.relativo, e.Caminho, e.Tamanho, e.Sha256, aoProgredir);
+            st = baixarArquivo(a_.cliente, *pasta_, url, b.relativo, e.Tamanho, e.Sha256, aoProgredir);
             if (st || ehSemPermissao(st.erro()) || st.erro().eh(errArquivoEmUso)) return st;
             if (!a_.relogio.dormir(esperaEntreTentativas, parar_)) return st;
             if (tentativa == tentativas) return st;
