@@ -74,6 +74,22 @@ std::string montarHTMLServido(std::string modelo, const LeitorArquivo& ler) {
     });
 }
 
+Tabela montarTabela() {
+    std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
+    Tabela t;
+    // Both in this system's words (the three texts that name the system).
+    t["/"] = {adaptarTextosPagina(montarHTMLServido(std::move(modelo), arquivoUI)),
+              "text/html; charset=utf-8", "no-store"};
+    t["/voz.js"] = {adaptarTextosPagina(std::string(arquivoUI("voz.js").value_or(std::string_view{}))),
+                    "text/javascript; charset=utf-8", "no-store"};
+    // The page names each asset with a digest of its content: a cached copy is never stale.
+    for (const auto& a : ativos()) {
+        t["/" + a.arquivo] = {std::string(arquivoUI(a.arquivo).value_or(std::string_view{})), a.tipo,
+                              "public, max-age=31536000, immutable"};
+    }
+    return t;
+}
+
 }  // namespace servidor_pagina
 
 std::string montarHTML() {

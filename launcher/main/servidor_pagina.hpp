@@ -2,6 +2,7 @@
 // The page as the web view loads it: assembled once from the embedded files
 // and served from a loopback HTTP server on a port the system picks.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,19 @@ std::string montarHTML(std::string modelo, const LeitorArquivo& ler);
 // browser may keep the file for as long as it likes and still never shows a
 // stale one after the launcher changes it.
 std::string montarHTMLServido(std::string modelo, const LeitorArquivo& ler);
+
+// One answer of the page server: the body, its type and its cache rule.
+struct Arquivo {
+    std::string corpo;
+    std::string tipo;
+    std::string cache;
+};
+
+// The page server's table of answers, by exact path: the page, its voice
+// script (both in this system's words) and every font and sprite. Every
+// listener serves this table and nothing else.
+using Tabela = std::map<std::string, Arquivo, std::less<>>;
+Tabela montarTabela();
 
 }  // namespace servidor_pagina
 

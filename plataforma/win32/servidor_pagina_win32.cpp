@@ -16,27 +16,9 @@
 
 namespace {
 
-struct Arquivo {
-    std::string corpo;
-    std::string tipo;
-    std::string cache;
-};
-
-// The table of answers, by exact path; built once, never changed after.
-using Tabela = std::map<std::string, Arquivo, std::less<>>;
-
-Tabela montarTabela() {
-    std::string modelo(arquivoUI("index.html").value_or(std::string_view{}));
-    Tabela t;
-    t["/"] = {servidor_pagina::montarHTMLServido(std::move(modelo), arquivoUI), "text/html; charset=utf-8", "no-store"};
-    t["/voz.js"] = {std::string(arquivoUI("voz.js").value_or(std::string_view{})),
-                    "text/javascript; charset=utf-8", "no-store"};
-    // The page names each asset with a digest of its content: a cached copy is never stale.
-    for (const auto& a : servidor_pagina::ativos())
-        t["/" + a.arquivo] = {std::string(arquivoUI(a.arquivo).value_or(std::string_view{})), a.tipo,
-                              "public, max-age=31536000, immutable"};
-    return t;
-}
+using servidor_pagina::Arquivo;
+using servidor_pagina::Tabela;
+using servidor_pagina::montarTabela;
 
 std::string resposta(int status, std::string_view motivo, const Arquivo& a, bool cabeca, bool nosniff) {
     std::string r = "HTTP/1.1 " + std::to_string(status) + " " + std::string(motivo) + "\r\nContent-Type: " + a.tipo +
