@@ -68,4 +68,37 @@ inline bool grandeDemais(std::string_view lit) {
     return expoente + digitos > 0;
 }
 
+// The four hex digits at t[p] as a number, with p moved past them; -1 (and
+// p unchanged) when they are not there.
+inline int hex4(std::string_view t, size_t& p) {
+    if (p + 4 > t.size()) return -1;
+    int v = 0;
+    for (int k = 0; k < 4; ++k) {
+        char c = t[p + k];
+        int d = (c >= '0' && c <= '9') ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    p += 4;
+    return v;
+}
+
+// The character of a \u escape whose digits gave `u`, with p just past
+// them: a high surrogate followed by a low one's escape joins with it (p
+// then moves past that too); a surrogate left alone becomes U+FFFD.
+inline char32_t caractereDoEscape(std::string_view t, size_t& p, int u) {
+    if (u >= 0xD800 && u <= 0xDBFF && t.substr(p, 2) == "\\u") {
+        size_t volta = p;
+        p += 2;
+        int baixo = hex4(t, p);
+        if (baixo >= 0xDC00 && baixo <= 0xDFFF) return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(baixo) - 0xDC00);
+        p = volta;  // a lone high surrogate; the next escape stands alone
+        return 0xFFFD;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) return 0xFFFD;
+    return char32_t(u);
+}
+
 }  // namespace json::baixo

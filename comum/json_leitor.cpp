@@ -135,21 +135,6 @@ private:
         return Valor(Numero{d, std::string(lit)});
     }
 
-    int hex4() {
-        if (p_ + 4 > t_.size()) return -1;
-        int v = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = t_[p_ + k];
-            int d = (c >= '0' && c <= '9') ? c - '0'
-                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0) return -1;
-            v = v * 16 + d;
-        }
-        p_ += 4;
-        return v;
-    }
-
     Resultado<std::string> escape(std::string& s) {
         char c = atual();
         ++p_;
@@ -163,23 +148,9 @@ private:
             case 'r': s += '\r'; break;
             case 't': s += '\t'; break;
             case 'u': {
-                int u = hex4();
+                int u = baixo::hex4(t_, p_);
                 if (u < 0) return erro("escape \\u malformado");
-                char32_t cp = char32_t(u);
-                if (u >= 0xD800 && u <= 0xDBFF && t_.substr(p_, 2) == "\\u") {
-                    size_t volta = p_;
-                    p_ += 2;
-                    int baixo = hex4();
-                    if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
-                        cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(baixo) - 0xDC00);
-                    } else {
-                        p_ = volta;  // lone high surrogate; the next escape stands alone
-                        cp = 0xFFFD;
-                    }
-                } else if (u >= 0xD800 && u <= 0xDFFF) {
-                    cp = 0xFFFD;
-                }
-                anexarUtf8(s, cp);
+                anexarUtf8(s, baixo::caractereDoEscape(t_, p_, u));
                 break;
             }
             default: --p_; return erro("escape inválido");
