@@ -4,6 +4,7 @@
 
 #include "comum/arquivos.hpp"
 #include "plataforma/win32/erro_sistema.hpp"
+#include "plataforma/win32/escrita_win32.hpp"
 #include "plataforma/win32/texto.hpp"
 
 namespace arquivos {
@@ -12,26 +13,13 @@ namespace {
 
 using win32::utf8;
 
-Erro erroDe(const char* operacao, const std::filesystem::path& p, DWORD codigo) {
-    return win32::erroDoSistema(codigo, std::string(operacao) + " " + utf8(p) + ": ");
-}
-
-Status gravarEm(HANDLE h, const std::filesystem::path& p, std::string_view dados) {
-    while (!dados.empty()) {
-        DWORD parte = DWORD(std::min<size_t>(dados.size(), 1u << 30)), n = 0;
-        if (!WriteFile(h, dados.data(), parte, &n, nullptr)) return erroDe("write", p, GetLastError());
-        dados.remove_prefix(n);
-    }
-    return {};
-}
-
 // Writes and flushes a file made afresh (`novo`) or truncated.
 Status gravar(const std::filesystem::path& caminho, std::string_view dados, bool novo) {
     HANDLE h = CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, novo ? CREATE_NEW : CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return erroDe("open", caminho, GetLastError());
-    Status st = gravarEm(h, caminho, dados);
-    if (st && !FlushFileBuffers(h)) st = erroDe("sync", caminho, GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return win32::erroDeArquivo("open", caminho, GetLastError());
+    Status st = win32::gravarTudo(h, caminho, dados);
+    if (st && !FlushFileBuffers(h)) st = win32::erroDeArquivo("sync", caminho, GetLastError());
     CloseHandle(h);
     return st;
 }
@@ -55,7 +43,7 @@ Status renomearSobre(const std::filesystem::path& origem, const std::filesystem:
 Resultado<std::string> lerTudo(const std::filesystem::path& caminho) {
     HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return erroDe("open", caminho, GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return win32::erroDeArquivo("open", caminho, GetLastError());
     std::string s;
     char buf[65536];
     for (;;) {
@@ -63,7 +51,7 @@ Resultado<std::string> lerTudo(const std::filesystem::path& caminho) {
         if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
             DWORD e = GetLastError();
             CloseHandle(h);
-            return erroDe("read", caminho, e);
+            return win32::erroDeArquivo("read", caminho, e);
         }
         if (n == 0) break;
         s.append(buf, n);

@@ -6,17 +6,13 @@
 #include "plataforma/disco.hpp"
 #include "plataforma/win32/disco_win32.hpp"
 #include "plataforma/win32/erro_sistema.hpp"
+#include "plataforma/win32/escrita_win32.hpp"
 #include "plataforma/win32/texto.hpp"
 
 namespace {
 
 using win32::largo;
 using win32::utf8;
-
-// "<operation> <path>: <system text>", keeping the sentinels' identity.
-Erro erroDe(const char* operacao, const std::filesystem::path& p, DWORD codigo) {
-    return win32::erroDoSistema(codigo, std::string(operacao) + " " + utf8(p) + ": ");
-}
 
 HANDLE abrirParaGravar(const std::filesystem::path& p) {
     // Others may read the file meanwhile (a virus scanner, the game's
@@ -25,22 +21,13 @@ HANDLE abrirParaGravar(const std::filesystem::path& p) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-Status gravarEm(HANDLE h, const std::filesystem::path& p, std::string_view dados) {
-    while (!dados.empty()) {
-        DWORD parte = DWORD(std::min<size_t>(dados.size(), 1u << 30)), n = 0;
-        if (!WriteFile(h, dados.data(), parte, &n, nullptr)) return erroDe("write", p, GetLastError());
-        dados.remove_prefix(n);
-    }
-    return {};
-}
-
 class GravacaoWin32 : public disco::Gravacao {
 public:
     GravacaoWin32(HANDLE h, std::filesystem::path p) : h_(h), p_(std::move(p)) {}
     ~GravacaoWin32() override { fechar(); }
-    Status gravar(std::string_view dados) override { return gravarEm(h_, p_, dados); }
+    Status gravar(std::string_view dados) override { return win32::gravarTudo(h_, p_, dados); }
     Status sincronizar() override {
-        if (!FlushFileBuffers(h_)) return erroDe("sync", p_, GetLastError());
+        if (!FlushFileBuffers(h_)) return win32::erroDeArquivo("sync", p_, GetLastError());
         return {};
     }
     void fechar() override {
@@ -67,7 +54,7 @@ public:
     Resultado<size_t> ler(char* destino, size_t tamanho) override {
         DWORD n = 0;
         if (!ReadFile(h_, destino, DWORD(std::min<size_t>(tamanho, 1u << 30)), &n, nullptr))
-            return erroDe("read", p_, GetLastError());
+            return win32::erroDeArquivo("read", p_, GetLastError());
         return size_t(n);
     }
 
@@ -89,14 +76,14 @@ public:
     Resultado<disco::InfoArquivo> consultar(std::string_view r) override {
         WIN32_FILE_ATTRIBUTE_DATA d{};
         auto p = caminho(r);
-        if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &d)) return erroDe("stat", p, GetLastError());
+        if (!GetFileAttributesExW(p.c_str(), GetFileExInfoStandard, &d)) return win32::erroDeArquivo("stat", p, GetLastError());
         return disco::InfoArquivo{int64_t((uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow), nsUnix(d.ftLastWriteTime)};
     }
     Resultado<std::unique_ptr<disco::Leitura>> abrirLeitura(std::string_view r) override {
         auto p = caminho(r);
         HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return erroDe("open", p, GetLastError());
+        if (h == INVALID_HANDLE_VALUE) return win32::erroDeArquivo("open", p, GetLastError());
         return std::unique_ptr<disco::Leitura>(std::make_unique<LeituraWin32>(h, p));
     }
     Status criarPastas(std::string_view r) override {
@@ -106,11 +93,11 @@ public:
             DWORD a = GetFileAttributesW(atual.c_str());
             if (a == INVALID_FILE_ATTRIBUTES) {
                 if (!CreateDirectoryW(atual.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-                    return erroDe("mkdir", atual, GetLastError());
+                    return win32::erroDeArquivo("mkdir", atual, GetLastError());
                 continue;
             }
             if (a & FILE_ATTRIBUTE_REPARSE_POINT) return disco::errLigacaoNoCaminho;
-            if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return erroDe("mkdir", atual, ERROR_DIRECTORY);
+            if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return win32::erroDeArquivo("mkdir", atual, ERROR_DIRECTORY);
         }
         return {};
     }
@@ -120,7 +107,7 @@ public:
         DeleteFileW(p.c_str());
         HANDLE h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return erroDe("open", p, GetLastError());
+        if (h == INVALID_HANDLE_VALUE) return win32::erroDeArquivo("open", p, GetLastError());
         return std::unique_ptr<disco::Gravacao>(std::make_unique<GravacaoWin32>(h, p));
     }
     Status renomearSobre(std::string_view origem, std::string_view destino) override {
@@ -131,7 +118,7 @@ public:
     Status remover(std::string_view r) override {
         if (auto st = semLigacoes(r); !st) return st;
         auto p = caminho(r);
-        if (!DeleteFileW(p.c_str())) return erroDe("remove", p, GetLastError());
+        if (!DeleteFileW(p.c_str())) return win32::erroDeArquivo("remove", p, GetLastError());
         return {};
     }
     Status permitirExecucao(std::string_view) override { return {}; }
@@ -167,18 +154,18 @@ public:
         DWORD atributos = GetFileAttributesW(pasta.c_str());
         if (atributos != INVALID_FILE_ATTRIBUTES) {
             if (atributos & FILE_ATTRIBUTE_DIRECTORY) return {};
-            return erroDe("mkdir", pasta, ERROR_ALREADY_EXISTS);
+            return win32::erroDeArquivo("mkdir", pasta, ERROR_ALREADY_EXISTS);
         }
         if (pasta.has_relative_path() && pasta.parent_path() != pasta)
             if (auto s = criarPastas(pasta.parent_path()); !s) return s;
         if (!CreateDirectoryW(pasta.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return erroDe("mkdir", pasta, GetLastError());
+            return win32::erroDeArquivo("mkdir", pasta, GetLastError());
         return {};
     }
 
     Resultado<std::unique_ptr<disco::Gravacao>> criar(const std::filesystem::path& arquivo) override {
         HANDLE h = abrirParaGravar(arquivo);
-        if (h == INVALID_HANDLE_VALUE) return erroDe("open", arquivo, GetLastError());
+        if (h == INVALID_HANDLE_VALUE) return win32::erroDeArquivo("open", arquivo, GetLastError());
         return std::unique_ptr<disco::Gravacao>(std::make_unique<GravacaoWin32>(h, arquivo));
     }
 
@@ -187,14 +174,14 @@ public:
     }
 
     Status remover(const std::filesystem::path& arquivo) override {
-        if (!DeleteFileW(arquivo.c_str())) return erroDe("remove", arquivo, GetLastError());
+        if (!DeleteFileW(arquivo.c_str())) return win32::erroDeArquivo("remove", arquivo, GetLastError());
         return {};
     }
 
     Resultado<disco::InfoArquivo> consultar(const std::filesystem::path& arquivo) override {
         WIN32_FILE_ATTRIBUTE_DATA d{};
         if (!GetFileAttributesExW(arquivo.c_str(), GetFileExInfoStandard, &d))
-            return erroDe("stat", arquivo, GetLastError());
+            return win32::erroDeArquivo("stat", arquivo, GetLastError());
         disco::InfoArquivo i;
         i.tamanho = int64_t((uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
         i.dataNs = nsUnix(d.ftLastWriteTime);
@@ -206,8 +193,8 @@ public:
 
     Resultado<std::unique_ptr<disco::Pasta>> abrirPasta(const std::filesystem::path& pasta) override {
         DWORD a = GetFileAttributesW(pasta.c_str());
-        if (a == INVALID_FILE_ATTRIBUTES) return erroDe("open", pasta, GetLastError());
-        if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return erroDe("open", pasta, ERROR_DIRECTORY);
+        if (a == INVALID_FILE_ATTRIBUTES) return win32::erroDeArquivo("open", pasta, GetLastError());
+        if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return win32::erroDeArquivo("open", pasta, ERROR_DIRECTORY);
         return std::unique_ptr<disco::Pasta>(std::make_unique<PastaWin32>(pasta));
     }
 };
