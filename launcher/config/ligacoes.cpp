@@ -16,7 +16,7 @@ std::string aparado(const std::string& s) {
 }
 }  // namespace
 
-json::Objeto lerConfig(Estado& estado) {
+json::Objeto lerConfig(Estado& estado, const Teclado* teclado) {
     std::lock_guard l(estado.travaConfig);
     const Config& c = estado.configAtual;
     return {
@@ -30,7 +30,7 @@ json::Objeto lerConfig(Estado& estado) {
         {"vozMic", c.VozMic},
         {"vozModo", c.VozModo},
         {"vozTecla", c.VozTecla},
-        {"vozTeclaNome", nomeTecla(c.VozTecla)},
+        {"vozTeclaNome", nomeTecla(c.VozTecla, teclado)},
         {"vozVolume", json::Valor(static_cast<long long>(c.VozVolume))},
     };
 }

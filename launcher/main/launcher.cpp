@@ -72,7 +72,7 @@ void Launcher::registrarLigacoes() {
     (void)p.registrar("arrastar", [&janela] { janela.arrastar(); });
     (void)p.registrar("minimizar", [this, &janela] { esconderJanela(estado_, janela); });
     (void)p.registrar("fechar", [&janela] { janela.fechar(); });
-    (void)p.registrar("lerConfig", [this] { return ligacao::lerConfig(estado_); });
+    (void)p.registrar("lerConfig", [this] { return ligacao::lerConfig(estado_, teclado_.get()); });
     (void)p.registrar("salvarConfig", [this](std::string pasta, bool esconder, bool avisos, bool iniciar) {
         return ligacao::salvarConfig(estado_, p_.sistema, pasta, esconder, avisos, iniciar);
     });

@@ -42,7 +42,7 @@ void TeclaFalar::eventoTecla(const std::string& codigo, bool desceu) {
         if (!desceu) return;
         capturando_ = false;
         if (codigo == codigoEsc) mandar(pagina::teclaCancelada());
-        else mandar(pagina::teclaCapturada(TeclaEscolhida{codigo, nomeTecla(codigo)}));
+        else mandar(pagina::teclaCapturada(TeclaEscolhida{codigo, nome(codigo)}));
         return;
     }
     // Auto-repeat presses and other keys fall through here without a word.
@@ -51,8 +51,11 @@ void TeclaFalar::eventoTecla(const std::string& codigo, bool desceu) {
     mandar(pagina::pttTecla(desceu));
 }
 
+std::string TeclaFalar::nome(const std::string& codigo) const { return nomeTecla(codigo, teclado_); }
+
 Status TeclaFalar::ligar(Teclado* teclado) {
     if (!teclado) return errSimples("Apertar para falar não funciona nesta sessão.");
+    teclado_ = teclado;
     Status st = teclado->iniciar([this](const std::string& codigo, bool desceu) { eventoTecla(codigo, desceu); });
     disponivel_ = st.ok();
     return st;

@@ -37,6 +37,9 @@ public:
     Status ligar(Teclado* teclado);
     bool disponivel() const { return disponivel_; }
 
+    // The display name of a key code, from the watcher's system when it can.
+    std::string nome(const std::string& codigo) const;
+
     bool segurando() const { return segurando_; }
     bool capturando() const { return capturando_; }
 
@@ -44,6 +47,8 @@ private:
     void mandar(std::string script);
 
     Enviar enviar_;
+    // Set once by `ligar`, before the watcher's first event.
+    const Teclado* teclado_ = nullptr;
     std::atomic<std::shared_ptr<const std::string>> tecla_{std::make_shared<const std::string>("MOUSE4")};
     std::atomic<bool> segurando_{false};
     std::atomic<bool> capturando_{false};

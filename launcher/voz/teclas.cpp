@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "plataforma/teclado.hpp"
+
 namespace {
 
 // Names for the keys that have no printable face of their own. Letters,
@@ -39,7 +41,7 @@ std::optional<std::string> nomeVirtual(int vk) {
     return it->second;
 }
 
-std::string nomeTecla(const std::string& codigo) {
+std::string nomeTecla(const std::string& codigo, const Teclado* sistema) {
     if (codigo == "MOUSE3" || codigo == "MOUSE4" || codigo == "MOUSE5")
         return "MOUSE " + codigo.substr(5);
     std::string_view resto = codigo;
@@ -47,6 +49,8 @@ std::string nomeTecla(const std::string& codigo) {
     int vk = 0;
     auto [fim, ec] = std::from_chars(resto.data(), resto.data() + resto.size(), vk);
     if (resto.empty() || ec != std::errc() || fim != resto.data() + resto.size()) return codigo;
+    if (sistema)
+        if (auto nome = sistema->nomeSistema(vk)) return *nome;
     if (auto nome = nomeVirtual(vk)) return *nome;
     return "TECLA " + std::to_string(vk);
 }

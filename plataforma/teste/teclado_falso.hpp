@@ -1,6 +1,7 @@
 #pragma once
 // A key watcher driven by the test: `apertar`/`soltar` deliver events as the
-// desktop would, on the calling thread.
+// desktop would, on the calling thread; `nomes` are the system's key names.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,13 @@ class TecladoFalso : public Teclado {
 public:
     std::optional<Erro> falha;  // when set, `iniciar` fails with it
     int inicios = 0;
+    std::map<int, std::string> nomes;  // virtual-key code -> system name
+
+    std::optional<std::string> nomeSistema(int vk) const override {
+        auto it = nomes.find(vk);
+        if (it == nomes.end()) return std::nullopt;
+        return it->second;
+    }
 
     Status iniciar(Evento aoEvento) override {
         ++inicios;

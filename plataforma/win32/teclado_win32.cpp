@@ -30,6 +30,34 @@ LRESULT CALLBACK procMouse(int codigo, WPARAM msg, LPARAM lp) {
     return CallNextHookEx(nullptr, codigo, msg, lp);
 }
 
+// Keys that share their scan code with another key and are told apart by
+// the extended-key flag: without it the right Ctrl would be named as the
+// left one and the arrows and the editing block as number-pad keys.
+bool estendida(int vk) {
+    switch (vk) {
+        case VK_CANCEL:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_END:
+        case VK_HOME:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+        case VK_INSERT:
+        case VK_DELETE:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_APPS:
+        case VK_DIVIDE:
+        case VK_NUMLOCK:
+        case VK_RCONTROL:
+        case VK_RMENU:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<EventoTecla> eventoTeclado(unsigned mensagem, unsigned long vk) {
@@ -61,9 +89,13 @@ std::optional<EventoTecla> eventoMouse(unsigned mensagem, unsigned long mouseDat
 }
 
 std::string nomeTeclaSistema(int vk) {
+    if (vk <= 0 || vk > 0xFE) return {};
     UINT scan = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC);
+    if (scan == 0) return {};
+    // Bits 16-23 hold the scan code, bit 24 the extended-key flag.
+    LONG param = LONG((scan & 0xFF) << 16) | (estendida(vk) ? (1L << 24) : 0);
     wchar_t nome[64];
-    int n = GetKeyNameTextW(LONG(scan << 16), nome, 64);
+    int n = GetKeyNameTextW(param, nome, 64);
     if (n <= 0) return {};
     // Full Unicode upper case, as the system's language spells it.
     std::wstring w(nome, size_t(n));
@@ -76,6 +108,12 @@ std::string nomeTeclaSistema(int vk) {
         w = std::move(maiusculo);
     }
     return estreito(w);
+}
+
+std::optional<std::string> TecladoWin32::nomeSistema(int vk) const {
+    std::string nome = nomeTeclaSistema(vk);
+    if (nome.empty()) return std::nullopt;
+    return nome;
 }
 
 TecladoWin32::~TecladoWin32() {

@@ -18,8 +18,9 @@ struct EventoTecla {
 std::optional<EventoTecla> eventoTeclado(unsigned mensagem, unsigned long vk);
 std::optional<EventoTecla> eventoMouse(unsigned mensagem, unsigned long mouseData);
 
-// The system's name of a virtual-key code (GetKeyNameTextW of its scan code),
-// upper case; empty when the keyboard layout has none.
+// The system's name of a virtual-key code (GetKeyNameTextW of its scan code,
+// with the extended-key flag for the keys that carry it), upper case; empty
+// when the keyboard layout has none.
 std::string nomeTeclaSistema(int vk);
 
 class TecladoWin32 : public Teclado {
@@ -27,6 +28,7 @@ public:
     ~TecladoWin32() override;
     // Installs both hooks on the calling (UI) thread. One watcher per process.
     Status iniciar(Evento aoEvento) override;
+    std::optional<std::string> nomeSistema(int vk) const override;
 };
 
 }  // namespace win32

@@ -70,6 +70,16 @@ TEST_F(TeclaFalarTeste, CapturarComATeclaSeguradaNaoGeraFala) {
                             "pttTecla(true)", R"(teclaCapturada({"codigo":"VK160","nome":"SHIFT ESQUERDO"}))"}));
 }
 
+TEST_F(TeclaFalarTeste, CapturaDaONomeQueOSistemaDaATecla) {
+    teclado.nomes = {{163, "RIGHT CTRL"}};
+    tecla.capturar();
+    teclado.apertar("VK163");
+    tecla.capturar();
+    teclado.apertar("VK162");
+    EXPECT_EQ(enviados, (std::vector<std::string>{R"(teclaCapturada({"codigo":"VK163","nome":"RIGHT CTRL"}))",
+                                                  R"(teclaCapturada({"codigo":"VK162","nome":"CTRL ESQUERDO"}))"}));
+}
+
 TEST(TeclaFalarSemTeclado, CapturaECanceladaNaHoraEOErroAparece) {
     std::vector<std::string> enviados;
     TeclaFalar tecla([&](std::string s) { enviados.push_back(std::move(s)); });
@@ -110,6 +120,13 @@ TEST_F(SalvarVozTeste, ChaveVaziaViraMouse4SoNaMemoria) {
     EXPECT_TRUE(teclado.ligado());
     auto vista = ligacao::lerConfig(estado);
     EXPECT_EQ(vista.at("vozTeclaNome").texto(), "MOUSE 4");
+}
+
+TEST_F(SalvarVozTeste, AVistaDaConfigDaONomeDoSistema) {
+    teclado.nomes = {{165, "ALT GR"}};
+    estado.configAtual.VozTecla = "VK165";
+    EXPECT_EQ(ligacao::lerConfig(estado, &teclado).at("vozTeclaNome").texto(), "ALT GR");
+    EXPECT_EQ(ligacao::lerConfig(estado).at("vozTeclaNome").texto(), "ALT DIREITO");
 }
 
 TEST_F(SalvarVozTeste, SalvarGravaOsQuatroCamposEATeclaValeNaHora) {

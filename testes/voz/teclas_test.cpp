@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "plataforma/teste/teclado_falso.hpp"
 #include "voz/teclas.hpp"
 
 namespace {
@@ -36,6 +37,22 @@ TEST(NomeTecla, Tabela) {
         {"", ""},
     };
     for (const auto& c : casos) EXPECT_EQ(nomeTecla(c.codigo), c.nome) << "código " << c.codigo;
+}
+
+TEST(NomeTecla, SistemaAntesDaTabela) {
+    TecladoFalso sistema;
+    sistema.nomes = {{65, "A"}, {163, "RIGHT CTRL"}, {255, "OEM"}};
+    struct Caso { const char* codigo; const char* nome; };
+    const Caso casos[] = {
+        {"VK163", "RIGHT CTRL"},
+        {"VK255", "OEM"},
+        {"65", "A"},
+        {"VK27", "ESC"},         // the system has no name: the table's
+        {"VK254", "TECLA 254"},  // neither has one
+        {"MOUSE4", "MOUSE 4"},   // buttons keep their own names
+        {"VKA", "VKA"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nomeTecla(c.codigo, &sistema), c.nome) << "código " << c.codigo;
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(JogoEmFoco, BoundKeyAndButtonReachTheHooksAndTheGame) {
 TEST_F(JogoEmFoco, CaptureTakesTheNextPressAndEscapeCancels) {
     tecla_.definirTecla("VK81");
     tecla_.capturar();
-    enviar({tecla(VK_F5, true), tecla(VK_F5, false)});
+    enviar({tecla(VK_LEFT, true), tecla(VK_LEFT, false)});
     ASSERT_TRUE(esperarScripts(1));
 
     tecla_.capturar();
@@ -151,8 +151,11 @@ TEST_F(JogoEmFoco, CaptureTakesTheNextPressAndEscapeCancels) {
     tecla_.capturar();
     enviar({tecla(VK_ESCAPE, true), tecla(VK_ESCAPE, false)});
     ASSERT_TRUE(esperarScripts(4));
+    // The chosen key is named by the system, in its language and layout.
+    std::string seta = win32::nomeTeclaSistema(VK_LEFT);
+    ASSERT_FALSE(seta.empty());
     EXPECT_EQ(scripts_, (std::vector<std::string>{
-                            R"(teclaCapturada({"codigo":"VK116","nome":"F5"}))",
+                            R"(teclaCapturada({"codigo":"VK37","nome":")" + seta + R"("}))",
                             R"(teclaCapturada({"codigo":"MOUSE5","nome":"MOUSE 5"}))",
                             R"(teclaCapturada({"codigo":"VK81","nome":"Q"}))",
                             "teclaCapturada(null)",

@@ -46,10 +46,34 @@ TEST(EventoTecla, HookMessagesMakeKeyCodes) {
     }
 }
 
-TEST(NomeTeclaSistema, NamesKeysInUpperCase) {
+// The name GetKeyNameTextW gives a scan code without the extended-key flag.
+std::string nomeSemFlag(int vk) {
+    wchar_t nome[64];
+    int n = GetKeyNameTextW(LONG(MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC) << 16), nome, 64);
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char(towupper(nome[i]));
+    return s;
+}
+
+TEST(NomeTeclaSistema, NamesKeysInUpperCaseAndTellsSharedScanCodesApart) {
     EXPECT_EQ(win32::nomeTeclaSistema('A'), "A");
-    EXPECT_FALSE(win32::nomeTeclaSistema(VK_F5).empty());
-    EXPECT_EQ(win32::nomeTeclaSistema(255), "");
+    EXPECT_EQ(win32::nomeTeclaSistema(VK_F5), "F5");
+    for (int vk : {VK_ESCAPE, VK_SPACE, VK_LSHIFT, VK_RCONTROL, VK_LEFT, VK_DELETE, VK_NUMLOCK, VK_PAUSE}) {
+        std::string nome = win32::nomeTeclaSistema(vk);
+        EXPECT_FALSE(nome.empty()) << vk;
+        EXPECT_EQ(nome.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << nome;
+    }
+    // Arrows and the editing block share their scan codes with the number
+    // pad, Num Lock with Pause: only the extended-key flag tells them apart.
+    for (int vk : {VK_LEFT, VK_UP, VK_HOME, VK_DELETE})
+        EXPECT_NE(win32::nomeTeclaSistema(vk), nomeSemFlag(vk)) << vk;
+    EXPECT_NE(win32::nomeTeclaSistema(VK_NUMLOCK), win32::nomeTeclaSistema(VK_PAUSE));
+    // No scan code, no name: the launcher's own table names these.
+    for (int vk : {0, 7, 255, 256, -1}) EXPECT_EQ(win32::nomeTeclaSistema(vk), "") << vk;
+
+    win32::TecladoWin32 t;
+    EXPECT_EQ(t.nomeSistema('A'), "A");
+    EXPECT_EQ(t.nomeSistema(255), std::nullopt);
 }
 
 // Pumps the thread's messages (the hooks run from them) until `n` events
