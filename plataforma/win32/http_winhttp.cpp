@@ -6,26 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "plataforma/win32/erro_sistema.hpp"
 #include "plataforma/win32/texto.hpp"
+#include "plataforma/win32/trabalhador.hpp"
 
 namespace win32 {
 
 namespace {
-
-struct Alca {
-    HINTERNET h = nullptr;
-    Alca() = default;
-    explicit Alca(HINTERNET x) : h(x) {}
-    Alca(const Alca&) = delete;
-    Alca& operator=(const Alca&) = delete;
-    ~Alca() {
-        if (h) WinHttpCloseHandle(h);
-    }
-};
 
 // WinHTTP's own errors (12000 and up) have their texts in winhttp.dll.
 Erro erroWinHttp(DWORD codigo) {
@@ -85,9 +76,11 @@ std::optional<Url> analisar(const std::wstring& endereco) {
     return u;
 }
 
-// Ends the exchange from outside: when the whole-request limit runs out, a
-// timer closes the open request handle, which makes the blocked WinHTTP call
-// return at once (WinHTTP's own per-phase timeouts cannot bound the whole).
+// Ends the exchange from outside: when the whole-request limit runs out or
+// a stop is asked for, the open request handle is closed (which wakes a
+// blocked WinHTTP call on Windows) and `fim` is signalled, which the caller
+// waits on beside the blocked call (WinHTTP's own per-phase timeouts cannot
+// bound the whole).
 class Cancelamento {
 public:
     Cancelamento(std::chrono::milliseconds limite, std::stop_token parar)
@@ -101,6 +94,7 @@ public:
         if (timer_) DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
         fecharRequisicao();
     }
+    HANDLE fim() const { return evento_.h; }
     // The request now open; closed at once when the limit has already run out.
     bool abrir(HINTERNET req) {
         std::lock_guard g(trava_);
@@ -121,7 +115,8 @@ public:
         return req_;
     }
     // Bounds each blocking phase by the time left too: where closing the
-    // handle does not wake a blocked call (Wine), the phase's own timeout does.
+    // handle does not wake a blocked call (Wine), the phase's own timeout
+    // still ends a call the caller has stopped waiting for.
     bool limitarFase(HINTERNET req) {
         if (limite_.count() <= 0) return true;
         auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -151,16 +146,43 @@ private:
         (porPrazo ? esgotado_ : parado_) = true;
         if (req_) WinHttpCloseHandle(req_);
         req_ = nullptr;
+        if (evento_.h) SetEvent(evento_.h);
     }
 
     std::chrono::milliseconds limite_;
     std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();
     HANDLE timer_ = nullptr;
+    struct Evento {
+        HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~Evento() {
+            if (h) CloseHandle(h);
+        }
+    } evento_;
     std::mutex trava_;
     HINTERNET req_ = nullptr;
     bool esgotado_ = false, parado_ = false;
     // Last: it may call `interromper`, so everything above exists first.
     std::stop_callback<std::function<void()>> aoParar_;
+};
+
+// What the blocking calls use, owned together with the thread that makes
+// them: a call still running after the exchange was given up keeps its
+// buffers and its connection until it returns.
+struct Troca {
+    std::string corpo, buffer;
+    std::wstring extras;
+    HINTERNET conexao = nullptr;
+    BOOL ok = FALSE;
+    DWORD erro = 0, lidos = 0;
+
+    Troca() = default;
+    Troca(const Troca&) = delete;
+    Troca& operator=(const Troca&) = delete;
+    ~Troca() { trocarConexao(nullptr); }
+    void trocarConexao(HINTERNET nova) {
+        if (conexao) WinHttpCloseHandle(conexao);
+        conexao = nova;
+    }
 };
 
 // A failed call's error: the stop or the time limit when either ended it.
@@ -198,19 +220,43 @@ std::wstring destino(const Url& atual, const std::wstring& local) {
 
 bool ehRedirecionamento(DWORD s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; }
 
+// Sends the request and waits for the reply's headers.
+Status enviarEReceber(HINTERNET req, const std::shared_ptr<Troca>& t, Trabalhador& trabalhador, Cancelamento& c) {
+    bool feito = trabalhador.executar(
+        [t, req] {
+            DWORD n = DWORD(t->corpo.size());
+            void* corpo = n ? t->corpo.data() : WINHTTP_NO_REQUEST_DATA;
+            t->ok = WinHttpSendRequest(req, t->extras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : t->extras.c_str(),
+                                       DWORD(-1L), corpo, n, n, 0) &&
+                    WinHttpReceiveResponse(req, nullptr);
+            t->erro = t->ok ? 0 : GetLastError();
+        },
+        c.fim());
+    if (!feito) return c.erro();
+    if (!t->ok) return falha(c, t->erro);
+    return {};
+}
+
 // Reads the body into the reply or the caller's stream.
-Resultado<http::Resposta> lerCorpo(HINTERNET req, const http::Pedido& p, Cancelamento& c, http::Resposta r) {
+Resultado<http::Resposta> lerCorpo(HINTERNET req, const http::Pedido& p, const std::shared_ptr<Troca>& t,
+                                   Trabalhador& trabalhador, Cancelamento& c, http::Resposta r) {
     if (p.aoIniciar && !p.aoIniciar(r.status)) {
         r.interrompido = true;
         return r;
     }
-    std::string buffer(size_t(p.tamanhoBuffer > 0 ? p.tamanhoBuffer : 64 * 1024), '\0');
+    t->buffer.assign(size_t(p.tamanhoBuffer > 0 ? p.tamanhoBuffer : 64 * 1024), '\0');
+    auto ler = [t, req] {
+        t->lidos = 0;
+        t->ok = WinHttpReadData(req, t->buffer.data(), DWORD(t->buffer.size()), &t->lidos);
+        t->erro = t->ok ? 0 : GetLastError();
+    };
     for (;;) {
-        DWORD n = 0;
         if (c.encerrado() || !c.limitarFase(req)) return c.erro();
-        if (!WinHttpReadData(req, buffer.data(), DWORD(buffer.size()), &n)) return falha(c, GetLastError());
+        if (!trabalhador.executar(ler, c.fim())) return c.erro();
+        if (!t->ok) return falha(c, t->erro);
+        DWORD n = t->lidos;
         if (n == 0) return r;
-        std::string_view pedaco(buffer.data(), n);
+        std::string_view pedaco(t->buffer.data(), n);
         if (p.aoReceber) {
             if (!p.aoReceber(pedaco)) {
                 r.interrompido = true;
@@ -233,8 +279,13 @@ Resultado<http::Resposta> TransporteWinHttp::enviar(const http::Pedido& pedido) 
     HINTERNET s = sessao();
     if (!s) return Erro::simples("o cliente HTTP não pôde ser iniciado");
 
+    // Torn down in reverse: the request handle first, then the thread, then
+    // (once no call holds them) the buffers and the connection.
+    auto troca = std::make_shared<Troca>();
+    troca->extras = cabecalhos(pedido);
+    Trabalhador trabalhador;
     Cancelamento cancelamento(pedido.limite, pedido.parar);
-    std::wstring endereco = largo(pedido.endereco), metodo = largo(pedido.metodo), extras = cabecalhos(pedido);
+    std::wstring endereco = largo(pedido.endereco), metodo = largo(pedido.metodo);
     bool comCorpo = pedido.metodo == "POST", veioDeTls = false;
     for (int saltos = 0; saltos <= 10; ++saltos) {
         auto u = analisar(endereco);
@@ -243,9 +294,9 @@ Resultado<http::Resposta> TransporteWinHttp::enviar(const http::Pedido& pedido) 
             return Erro::simples("redirecionamento recusado: " + estreito(endereco));
         veioDeTls = u->https;
 
-        Alca con(WinHttpConnect(s, u->host.c_str(), u->porta, 0));
-        if (!con.h) return erroWinHttp(GetLastError());
-        HINTERNET aberto = WinHttpOpenRequest(con.h, metodo.c_str(), u->caminho.c_str(), nullptr, WINHTTP_NO_REFERER,
+        troca->trocarConexao(WinHttpConnect(s, u->host.c_str(), u->porta, 0));
+        if (!troca->conexao) return erroWinHttp(GetLastError());
+        HINTERNET aberto = WinHttpOpenRequest(troca->conexao, metodo.c_str(), u->caminho.c_str(), nullptr, WINHTTP_NO_REFERER,
                                               WINHTTP_DEFAULT_ACCEPT_TYPES, u->https ? WINHTTP_FLAG_SECURE : 0);
         if (!aberto) return erroWinHttp(GetLastError());
         // Redirects are followed below, where their targets are checked.
@@ -255,17 +306,14 @@ Resultado<http::Resposta> TransporteWinHttp::enviar(const http::Pedido& pedido) 
         HINTERNET req = aberto;
         if (!cancelamento.limitarFase(req)) return cancelamento.erro();
 
-        void* corpo = comCorpo ? const_cast<char*>(pedido.corpo.data()) : WINHTTP_NO_REQUEST_DATA;
-        DWORD tamanho = comCorpo ? DWORD(pedido.corpo.size()) : 0;
-        if (!WinHttpSendRequest(req, extras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extras.c_str(), DWORD(-1L),
-                                corpo, tamanho, tamanho, 0) ||
-            !WinHttpReceiveResponse(req, nullptr))
-            return falha(cancelamento, GetLastError());
+        troca->corpo = comCorpo ? pedido.corpo : std::string();
+        if (Status st = enviarEReceber(req, troca, trabalhador, cancelamento); !st) return st.erro();
         DWORD status = 0, t = sizeof status;
         WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                             &status, &t, WINHTTP_NO_HEADER_INDEX);
         auto local = ehRedirecionamento(status) ? consultarTexto(req, WINHTTP_QUERY_LOCATION) : std::nullopt;
-        if (!local) return lerCorpo(req, pedido, cancelamento, http::Resposta{long(status), {}, false});
+        if (!local)
+            return lerCorpo(req, pedido, troca, trabalhador, cancelamento, http::Resposta{long(status), {}, false});
         cancelamento.fecharRequisicao();
 
         endereco = destino(*u, *local);

@@ -7,8 +7,11 @@
 
 namespace win32 {
 
-// A stop request (`Pedido::parar`) closes the open request handle, which
-// ends the exchange with `http::errInterrompido`.
+// A stop request (`Pedido::parar`) ends the exchange at once with
+// `http::errInterrompido`, even in the middle of a blocked call: the calls
+// run on a thread of the exchange's own, the caller stops waiting, and the
+// request handle is closed; the call then returns (at once on Windows, with
+// the connection's end or its timeout under Wine) and the thread ends.
 class TransporteWinHttp : public http::Transporte {
 public:
     Resultado<http::Resposta> enviar(const http::Pedido& pedido) override;

@@ -1,8 +1,14 @@
 // WinHTTP against a real HTTP server on loopback: headers, bodies, every
-// status as a reply, body caps, streaming, the time limit and redirects.
+// status as a reply, body caps, streaming, the time limit, redirects, and a
+// stop while a call is blocked.
 #include "plataforma/win32/http_winhttp.hpp"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <future>
+#include <thread>
 
 #include "testes/win32/servidor_teste.hpp"
 
@@ -13,6 +19,24 @@ using R = ServidorTeste;
 Resultado<http::Resposta> enviar(const http::Pedido& p) {
     static win32::TransporteWinHttp t;
     return t.enviar(p);
+}
+
+// What this process holds: its threads and its handles (Wine counts no
+// handles, so there only the threads tell).
+struct Ocupacao {
+    DWORD threads = 0, handles = 0;
+    bool operator<=(const Ocupacao& o) const { return threads <= o.threads && handles <= o.handles; }
+};
+Ocupacao ocupacao() {
+    Ocupacao o;
+    GetProcessHandleCount(GetCurrentProcess(), &o.handles);
+    HANDLE foto = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    for (BOOL ok = Thread32First(foto, &t); ok; ok = Thread32Next(foto, &t))
+        if (t.th32OwnerProcessID == GetCurrentProcessId()) ++o.threads;
+    CloseHandle(foto);
+    return o;
 }
 
 http::Pedido get(const std::string& endereco) {
@@ -148,6 +172,79 @@ TEST(HttpWinHttp, AStopRequestEndsTheExchange) {
     r = enviar(p);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.erro().eh(http::errInterrompido));
+}
+
+// The launcher quits while a request is blocked inside WinHTTP: waiting for
+// a reply that never comes, or for the rest of a body. The exchange ends
+// with the stop's error, and once the server lets go nothing is left open.
+TEST(HttpWinHttp, AStopEndsACallBlockedOnAStalledServer) {
+    struct Caso {
+        const char* nome;
+        bool cabecalhos;  // the server sends the headers and a little body first
+        bool fluxo;       // the body goes to the caller's stream
+    } casos[] = {
+        {"no reply", false, false},
+        {"mid-body", true, false},
+        {"mid-body, streamed", true, true},
+    };
+    auto ciclo = [](const Caso& c) {
+        HANDLE liberar = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::vector<long> inicios;
+        Resultado<http::Resposta> r = Erro::simples("not run");
+        {
+            ServidorTeste s({{"/parado", [&](auto&, SOCKET con) {
+                                  // Closed after the reply, so that WinHTTP keeps
+                                  // no idle connection (and no thread) for it.
+                                  if (c.cabecalhos) {
+                                      std::string h = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\nabc";
+                                      send(con, h.data(), int(h.size()), 0);
+                                  }
+                                  WaitForSingleObject(liberar, 30000);
+                                  return std::string();
+                              }}});
+            std::stop_source parada;
+            auto p = get(s.base() + "/parado");
+            p.limite = std::chrono::milliseconds(0);  // only the stop can end it
+            p.parar = parada.get_token();
+            if (c.fluxo) {
+                p.aoIniciar = [&](long st) {
+                    inicios.push_back(st);
+                    return true;
+                };
+                p.aoReceber = [](std::string_view) { return true; };
+            }
+            auto resultado = std::async(std::launch::async, [&] { return enviar(p); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            parada.request_stop();
+            bool voltou = resultado.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            SetEvent(liberar);  // a watchdog failure still gets its thread back
+            EXPECT_TRUE(voltou) << c.nome << ": the blocked call never returned";
+            r = resultado.get();
+        }
+        CloseHandle(liberar);
+        ASSERT_FALSE(r) << c.nome;
+        EXPECT_TRUE(r.erro().eh(http::errInterrompido)) << c.nome << ": " << r.erro().texto();
+        if (c.fluxo) {
+            EXPECT_EQ(inicios, std::vector<long>{200}) << c.nome;
+        }
+    };
+    // One exchange first, so that what WinHTTP and the runtime keep open for
+    // good is not counted as a leak.
+    {
+        ServidorTeste s({{"/ok", [](auto&, SOCKET) { return R::resposta(200, "ok"); }}});
+        ASSERT_TRUE(enviar(get(s.base() + "/ok")));
+    }
+    Ocupacao antes = ocupacao(), depois;
+    for (const auto& c : casos) ciclo(c);
+    // A call Wine does not wake ends when the server closes the connection;
+    // its thread then lets go of the connection and its own handles.
+    auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        depois = ocupacao();
+    } while (!(depois <= antes) && std::chrono::steady_clock::now() < limite);
+    EXPECT_LE(depois.threads, antes.threads);
+    EXPECT_LE(depois.handles, antes.handles);
 }
 
 }  // namespace
