@@ -44,13 +44,15 @@ bool terminaAmbiguo(std::string_view elemento) {
     return !elemento.empty() && (elemento.back() == '.' || elemento.back() == ' ');
 }
 
-std::vector<std::string_view> elementos(std::string_view s) {
-    std::vector<std::string_view> r;
+// Calls `f` with each "/"-separated element of `s`, empty ones included;
+// stops early when `f` returns true, and returns what `f` last returned.
+template <class F>
+bool algumElemento(std::string_view s, F&& f) {
     size_t inicio = 0;
     for (;;) {
         size_t fim = s.find('/', inicio);
-        r.push_back(s.substr(inicio, fim - inicio));
-        if (fim == std::string_view::npos) return r;
+        if (f(s.substr(inicio, fim - inicio))) return true;
+        if (fim == std::string_view::npos) return false;
         inicio = fim + 1;
     }
 }
@@ -65,16 +67,23 @@ bool temControle(std::string_view s) {
 // cancels the one before it; nothing when a ".." would leave the folder.
 std::optional<std::vector<std::string_view>> limpar(std::string_view caminho) {
     std::vector<std::string_view> limpo;
-    for (std::string_view e : elementos(caminho)) {
-        if (e.empty() || e == ".") continue;
-        if (e == "..") {
-            if (limpo.empty()) return std::nullopt;
-            limpo.pop_back();
-            continue;
+    bool sai = algumElemento(caminho, [&](std::string_view e) {
+        if (e.empty() || e == ".") return false;
+        if (e != "..") {
+            limpo.push_back(e);
+            return false;
         }
-        limpo.push_back(e);
-    }
+        if (limpo.empty()) return true;
+        limpo.pop_back();
+        return false;
+    });
+    if (sai) return std::nullopt;
     return limpo;
+}
+
+// True when no element is empty, "." or "..": the path is already clean.
+bool jaLimpo(std::string_view caminho) {
+    return !algumElemento(caminho, [](std::string_view e) { return e.empty() || e == "." || e == ".."; });
 }
 
 }  // namespace
@@ -85,20 +94,34 @@ std::optional<std::string> motivoRecusa(std::string_view caminho) {
     if (caminho.find('\\') != std::string_view::npos) return "tem \"\\\" (o manifest separa pastas com \"/\")";
     if (caminho.front() == '/') return "começa com \"/\"";
     if (caminho.find(':') != std::string_view::npos) return "tem \":\"";
-    for (std::string_view e : elementos(caminho)) {
-        if (ehDispositivo(e)) return "\"" + std::string(e) + "\" é um nome de dispositivo do Windows";
-        if (terminaAmbiguo(e)) return "\"" + std::string(e) + "\" termina em ponto ou espaço, que o Windows descarta";
-    }
+    std::optional<std::string> motivo;
+    algumElemento(caminho, [&](std::string_view e) {
+        if (ehDispositivo(e)) motivo = "\"" + std::string(e) + "\" é um nome de dispositivo do Windows";
+        if (terminaAmbiguo(e)) motivo = "\"" + std::string(e) + "\" termina em ponto ou espaço, que o Windows descarta";
+        return motivo.has_value();
+    });
+    if (motivo) return motivo;
+    if (jaLimpo(caminho)) return std::nullopt;
     auto limpo = limpar(caminho);
     if (!limpo) return "sai da pasta do jogo";
     if (limpo->empty()) return "não nomeia um arquivo";
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho) {
+std::optional<std::string> relativoSeguro(std::string_view caminho) {
     if (motivoRecusa(caminho)) return std::nullopt;
+    if (jaLimpo(caminho)) return std::string(caminho);
     auto limpo = limpar(caminho);
-    std::filesystem::path p = pasta;
-    for (auto e : *limpo) p /= std::filesystem::path(std::string(e));
-    return p.lexically_normal();
+    std::string r;
+    for (auto e : *limpo) {
+        if (!r.empty()) r += '/';
+        r += e;
+    }
+    return r;
+}
+
+std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho) {
+    auto relativo = relativoSeguro(caminho);
+    if (!relativo) return std::nullopt;
+    return (pasta / std::filesystem::path(*relativo)).lexically_normal();
 }

@@ -16,6 +16,12 @@
 // a dot or a space, climbing out of the folder, or naming the folder itself.
 std::optional<std::string> motivoRecusa(std::string_view caminho);
 
+// `caminho` lexically cleaned ("." and empty elements dropped, each ".."
+// cancelling the element before it), still in manifest form, or nothing when
+// `motivoRecusa` refuses it. Costs no more than a scan for a path that is
+// already clean, which is nearly every one.
+std::optional<std::string> relativoSeguro(std::string_view caminho);
+
 // The full path of `caminho` inside `pasta`, lexically cleaned, or nothing
 // when `motivoRecusa` refuses it.
 std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho);

@@ -10,21 +10,26 @@ TEST(CaminhoSeguro, AcceptsPlainPathsInsideTheGameFolder) {
     struct Caso {
         const char* caminho;
         const char* esperado;
+        const char* relativo;  // what `relativoSeguro` gives
     } casos[] = {
-        {"system/x.dll", "/jogos/ostravel/system/x.dll"},
-        {"a/./b/../c.txt", "/jogos/ostravel/a/c.txt"},
-        {"a//b.txt", "/jogos/ostravel/a/b.txt"},
-        {"Data/Mapa 01.pak", "/jogos/ostravel/Data/Mapa 01.pak"},
-        {"console.log", "/jogos/ostravel/console.log"},
-        {"conx/auxiliar.txt", "/jogos/ostravel/conx/auxiliar.txt"},
-        {"COM0/LPT10", "/jogos/ostravel/COM0/LPT10"},
-        {".config/x", "/jogos/ostravel/.config/x"},
-        {"a/b/../../c", "/jogos/ostravel/c"},
+        {"system/x.dll", "/jogos/ostravel/system/x.dll", "system/x.dll"},
+        {"a/./b/../c.txt", "/jogos/ostravel/a/c.txt", "a/c.txt"},
+        {"a//b.txt", "/jogos/ostravel/a/b.txt", "a/b.txt"},
+        {"a/b/", "/jogos/ostravel/a/b", "a/b"},
+        {"./x", "/jogos/ostravel/x", "x"},
+        {"Data/Mapa 01.pak", "/jogos/ostravel/Data/Mapa 01.pak", "Data/Mapa 01.pak"},
+        {"console.log", "/jogos/ostravel/console.log", "console.log"},
+        {"conx/auxiliar.txt", "/jogos/ostravel/conx/auxiliar.txt", "conx/auxiliar.txt"},
+        {"COM0/LPT10", "/jogos/ostravel/COM0/LPT10", "COM0/LPT10"},
+        {".config/x", "/jogos/ostravel/.config/x", ".config/x"},
+        {"a/b/../../c", "/jogos/ostravel/c", "c"},
+        {"a..b/..c", "/jogos/ostravel/a..b/..c", "a..b/..c"},
     };
     for (const auto& c : casos) {
         auto r = caminhoSeguro(pasta, c.caminho);
         ASSERT_TRUE(r) << c.caminho;
         EXPECT_EQ(*r, std::filesystem::path(c.esperado)) << c.caminho;
+        EXPECT_EQ(relativoSeguro(c.caminho), c.relativo) << c.caminho;
     }
 }
 
@@ -71,7 +76,10 @@ TEST(CaminhoSeguro, RefusesEveryPathThatCouldLeaveTheFolderOrAliasADevice) {
         "apagar\x7f.txt",
         "\x1f",
     };
-    for (const char* c : recusados) EXPECT_FALSE(caminhoSeguro(pasta, c)) << '"' << c << '"';
+    for (const char* c : recusados) {
+        EXPECT_FALSE(caminhoSeguro(pasta, c)) << '"' << c << '"';
+        EXPECT_FALSE(relativoSeguro(c)) << '"' << c << '"';
+    }
 }
 
 TEST(CaminhoSeguro, RefusesAnEmbeddedNul) {

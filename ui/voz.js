@@ -327,6 +327,7 @@
     } else {
       voz.inicioFala = 0;
     }
+    acordarMedidores();
   }
 
   // ---- peers ----
@@ -540,6 +541,37 @@
 
   // ---- meter: open-mic detector, 60 s cut, speaking bars ----
 
+  // The meter and the test bar tick only while there is something to
+  // measure, so a page with no voice and no test open has no timer waking it.
+  let medidorLigado = 0;
+  let testeLigado = 0;
+
+  function precisaMedidor() {
+    return !!(voz.micAnal || voz.peers.size || voz.inicioFala);
+  }
+
+  function acordarMedidores() {
+    if (!medidorLigado && precisaMedidor()) {
+      medidorLigado = setInterval(() => {
+        medir();
+        // One tick after the last source went away has cleared the bars.
+        if (!precisaMedidor()) {
+          clearInterval(medidorLigado);
+          medidorLigado = 0;
+        }
+      }, PERIODO_MEDIDOR_MS);
+    }
+    if (!testeLigado && vozTesteAnal) {
+      testeLigado = setInterval(() => {
+        pintarTeste();
+        if (!vozTesteAnal) {
+          clearInterval(testeLigado);
+          testeLigado = 0;
+        }
+      }, PERIODO_TESTE_MS);
+    }
+  }
+
   function medir() {
     const agora = Date.now();
     if (voz.micAnal && cfg().vozModo === 'aberta') {
@@ -657,6 +689,7 @@
   }
 
   function renderVoz() {
+    acordarMedidores();
     const status = el('voz-status');
     if (!status) return;
     const c = cfg();
@@ -764,6 +797,7 @@
       vozTeste = teste;
       try {
         vozTesteAnal = analisador(teste);
+        acordarMedidores();
       } catch (e) {
         vozTesteAnal = null;
       }
@@ -860,8 +894,7 @@
     });
   }
 
-  setInterval(medir, PERIODO_MEDIDOR_MS);
-  setInterval(pintarTeste, PERIODO_TESTE_MS);
+  acordarMedidores();
   renderVoz();
 
   // What the host, the inline script and the controls call.

@@ -4,6 +4,11 @@
 
 #include "atualizador/baixar.hpp"
 
+namespace {
+// How many results `tomar` lets the workers get ahead by before it wakes.
+constexpr size_t loteEspera = 64;
+}  // namespace
+
 unsigned trabalhadoresHash() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
 Resultado<std::string> hashNaPasta(disco::Pasta& pasta, const std::string& relativo, std::vector<char>& buffer,
@@ -44,11 +49,14 @@ void HashesEmParalelo::trabalhar() {
         size_t i = proximo_.fetch_add(1);
         if (i >= relativos_.size()) return;
         auto r = hashNaPasta(pasta_, relativos_[i], buffer, hash);
+        bool acordar = false;
         {
             std::lock_guard l(m_);
             resultados_[i] = std::move(r);
+            ++feitos_;
+            acordar = esperando_ != SIZE_MAX && resultados_[esperando_].has_value() && feitos_ >= alvo_;
         }
-        pronto_.notify_all();
+        if (acordar) pronto_.notify_one();
     }
 }
 
@@ -59,7 +67,12 @@ Resultado<std::string> HashesEmParalelo::tomar(size_t i) {
         return hashNaPasta(pasta_, relativos_[i], buffer, hash);
     }
     std::unique_lock l(m_);
-    pronto_.wait(l, [&] { return resultados_[i].has_value(); });
+    if (!resultados_[i]) {
+        esperando_ = i;
+        alvo_ = std::min(i + loteEspera, relativos_.size());
+        pronto_.wait(l, [&] { return resultados_[i].has_value() && feitos_ >= alvo_; });
+        esperando_ = SIZE_MAX;
+    }
     auto r = std::move(*resultados_[i]);
     resultados_[i].reset();
     return r;

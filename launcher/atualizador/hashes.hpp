@@ -3,6 +3,7 @@
 // workers sized to the machine. Each worker keeps one read buffer and one
 // hash context for all its files; results are taken back in list order.
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -48,5 +49,12 @@ private:
     std::atomic<bool> parar_{false};
     std::mutex m_;
     std::condition_variable pronto_;
+    // What `tomar` sleeps on, guarded by m_: the index it needs and how many
+    // results must be in before it is woken. Waking it once per batch rather
+    // than once per file keeps a re-check of small files from spending its
+    // time in thread switches.
+    size_t esperando_ = SIZE_MAX;
+    size_t alvo_ = 0;
+    size_t feitos_ = 0;
     std::vector<std::thread> trabalhadores_;
 };

@@ -19,10 +19,10 @@ void consultarFaixa(const std::vector<arqManifest>& arquivos, disco::Pasta& past
                     size_t inicio, size_t fim) {
     for (size_t i = inicio; i < fim; ++i) {
         const arqManifest& e = arquivos[i];
-        auto relativo = caminhoSeguro({}, e.Caminho);
+        auto relativo = relativoSeguro(e.Caminho);
         if (!relativo) continue;
         Consulta& c = saida[i];
-        c.relativo = relativo->generic_string();
+        c.relativo = std::move(*relativo);
         auto info = pasta.consultar(c.relativo);
         if (info && info->tamanho == e.Tamanho) c.info = *info;
     }

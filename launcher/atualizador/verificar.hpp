@@ -32,7 +32,7 @@ struct Consulta {
 };
 
 // The first half of the pass: the metadata of every entry whose path
-// `caminhoSeguro` accepts, in manifest order, queried on a few workers (it
+// `relativoSeguro` accepts, in manifest order, queried on a few workers (it
 // needs no cache, so the run loads the cache meanwhile).
 std::vector<Consulta> consultarArquivos(const std::vector<arqManifest>& arquivos, disco::Pasta& pasta,
                                         unsigned trabalhadores);
@@ -41,7 +41,7 @@ std::vector<Consulta> consultarArquivos(const std::vector<arqManifest>& arquivos
 // taken: its index in the manifest and whether it is the last accepted one.
 using AoVerificar = std::function<void(size_t indice, bool ultimo)>;
 
-// Verifies every entry whose path `caminhoSeguro` accepts (the others are
+// Verifies every entry whose path `relativoSeguro` accepts (the others are
 // skipped without a call). A file whose size, last-write time and cached
 // digest agree with the manifest is never read unless `forcado`; every file
 // found good by hashing gets its cache entry set.

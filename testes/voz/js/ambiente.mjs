@@ -96,7 +96,9 @@ export class Fluxo {
 
 export function criarAmbiente({ markup = true } = {}) {
   const documento = new Documento();
-  const registro = { chamadas: [], capturas: 0, salvos: [], pedidosMic: [], conexoes: [], logs: [] };
+  const registro = { chamadas: [], capturas: 0, salvos: [], pedidosMic: [], conexoes: [], logs: [],
+    intervalos: new Map() };  // id -> { f, ms }: the timers the script keeps, run by the test itself
+  let proximoIntervalo = 1;
   const relogio = { agora: 1_000_000 };
   // Level each analyser reports, by the stream it listens to.
   const niveis = new Map();
@@ -182,7 +184,11 @@ export function criarAmbiente({ markup = true } = {}) {
     document: documento,
     navigator: { mediaDevices: midia },
     getComputedStyle: (e) => ({ display: e.style.display || (e.hidden ? 'none' : 'block') }),
-    setInterval: () => 0,  // the test runs the meter and the test bar itself
+    setInterval: (f, ms) => {
+      registro.intervalos.set(proximoIntervalo, { f, ms });
+      return proximoIntervalo++;
+    },
+    clearInterval: (id) => registro.intervalos.delete(id),
     setTimeout,
     clearTimeout,
     Date: { now: () => relogio.agora },

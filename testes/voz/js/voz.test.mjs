@@ -304,6 +304,25 @@ test('sem o markup do painel o script não quebra', async () => {
   assert.equal(p.sinaisEnviados().length, 1);
 });
 
+test('medidor e barra de teste só têm relógio enquanto há o que medir', async () => {
+  const p = criarAmbiente();
+  const periodos = () => [...p.registro.intervalos.values()].map((i) => i.ms).sort();
+  const tique = () => { for (const i of [...p.registro.intervalos.values()]) i.f(); };
+  assert.deepEqual(periodos(), [], 'a resting page wakes for nothing');
+
+  await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
+  assert.deepEqual(periodos(), [120]);
+  p.ctx.vozBotaoSair();
+  tique();  // the last tick clears the bars, then the meter stops
+  assert.deepEqual(periodos(), []);
+
+  await p.ctx.vozAbrirConfig();
+  assert.deepEqual(periodos(), [100]);
+  p.ctx.vozFecharConfig();
+  tique();
+  assert.deepEqual(periodos(), []);
+});
+
 test('configurações: lista de microfones, barra de teste, troca de tecla e salvar', async () => {
   const p = criarAmbiente();
   p.ctx.config.vozMic = 'usb-2';
