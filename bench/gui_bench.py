@@ -188,6 +188,30 @@ def primeira_pintura(a, nua, launcher):
             no / an, "tempo / tempo da âncora", "≤ 1.15x")
 
 
+class HospedeiroBandeja:
+    """The end-to-end suite's tray host on the session bus: without one the
+    launcher started with "--bandeja" shows its window, having no tray to
+    hide in."""
+
+    def __enter__(self):
+        modelo = os.path.join(RAIZ, "testes", "e2e", "bandeja_sni.py")
+        self.processo = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", modelo],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        fim = time.monotonic() + 15
+        while time.monotonic() < fim:
+            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                "string:org.kde.StatusNotifierWatcher"], capture_output=True, text=True)
+            if "boolean true" in r.stdout:
+                return self
+            time.sleep(0.1)
+        raise RuntimeError("o hospedeiro da bandeja não apareceu no barramento")
+
+    def __exit__(self, *erro):
+        self.processo.terminate()
+        self.processo.wait()
+
+
 def cpu_parado(a, nua, launcher):
     def medir(p):
         esperar_calma(p)
@@ -195,7 +219,8 @@ def cpu_parado(a, nua, launcher):
 
     ancora = com(nua, [], False, medir)
     mostrado = com(launcher, [], True, medir)
-    escondido = com(launcher, ["--bandeja"], True, medir)
+    with HospedeiroBandeja():
+        escondido = com(launcher, ["--bandeja"], True, medir)
     # An anchor that used no clock tick at all counts as one tick: the
     # ratio is then a lower bound.
     base = max(ancora, 100.0 / os.sysconf("SC_CLK_TCK") / a.segundos)

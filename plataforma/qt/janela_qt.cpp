@@ -103,6 +103,13 @@ JanelaQt::JanelaQt(const OpcoesJanela& opcoes) {
     QTimer::singleShot(0, moldura_.get(), [this] {
         if (!escondida_) mostrar();
     });
+    // A page that loads while the window is hidden leaves its first frame
+    // undrawn, and the web engine's compositor then ticks at the screen's
+    // rate waiting for it. Drawing the window once, off screen, settles it,
+    // so a launcher started in the tray rests.
+    QObject::connect(pagina_.get(), &QWebEnginePage::loadFinished, moldura_.get(), [this] {
+        if (escondida_) (void)moldura_->grab();
+    });
 }
 
 // Work still queued then is dropped: what it refers to may already be gone.
