@@ -175,6 +175,23 @@ describe("footer selection", () => {
     assert.equal(m.corte, "ellipsis");
   });
 
+  test("a batch of events paints the first at once and the newest when its task ends", async () => {
+    await p.evaluate(() => progressoPatch({ fase: "pronto" }));
+    const r = await p.evaluate(async () => {
+      const t = document.getElementById("pronto-txt");
+      progressoPatch({ fase: "verificando", pct: 10, atual: 1, total: 10 });
+      const primeiro = t.textContent;
+      progressoPatch({ fase: "verificando", pct: 20, atual: 2, total: 10 });
+      progressoPatch({ fase: "baixando", pct: 30, arquivo: "a.grf", atual: 1, total: 3 });
+      const durante = t.textContent;
+      await Promise.resolve();
+      return { primeiro, durante, depois: t.textContent };
+    });
+    assert.equal(r.primeiro, "VERIFICANDO ARQUIVOS · 10%");
+    assert.equal(r.durante, "VERIFICANDO ARQUIVOS · 10%");
+    assert.equal(r.depois, "BAIXANDO PATCH · 30%");
+  });
+
   test("a flood of verificando events is announced once", async () => {
     await p.evaluate(() => progressoPatch({ fase: "pronto" }));
     const anuncios = await p.evaluate(async () => {
