@@ -123,6 +123,9 @@ Resultado<std::string> ServidorPagina::iniciar() {
     servidor.new_task_queue = [] { return new ThreadPorConexao(LIMITE_CONEXOES); };
     servidor.set_read_timeout(ESPERA_SEGUNDOS, 0);
     servidor.set_keep_alive_timeout(ESPERA_SEGUNDOS);
+    // Headers and body go out in separate writes; without this the body
+    // waits for the browser's delayed acknowledgement of the headers.
+    servidor.set_tcp_nodelay(true);
     servidor.set_pre_routing_handler([tabela, host](const httplib::Request& req, httplib::Response& res) {
         responder(*tabela, host, req, res);
         return httplib::Server::HandlerResponse::Handled;
