@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "plataforma/qt/desenho_qt.hpp"
 #include "plataforma/qt/instancia_unica.hpp"
 #include "plataforma/qt/janela_qt.hpp"
 #include "plataforma/qt/switches_navegador.hpp"
@@ -34,6 +35,7 @@ DesktopQt::~DesktopQt() = default;
 QApplication& DesktopQt::aplicacao() {
     if (!app_) {
         aplicarSwitches(switches_);
+        escolherDesenho();
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc_, argv_);
         carregarTraducoesQt(*app_);
