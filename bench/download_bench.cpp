@@ -3,7 +3,10 @@
 // which moves, stores and hashes the same bytes. Also reports how much the
 // process's peak memory grew while downloading.
 //
-//     build/bench_download [--mib=1024] [--pares=3]
+//     build/bench_download [--mib=1024] [--pares=7]
+//
+// Both sides end by flushing a gigabyte to disk, whose pace on a shared
+// machine varies from run to run: seven pairs keep the median steady.
 #include <signal.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -74,7 +77,7 @@ void zerarPico() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 int main(int argc, char** argv) {
     const long mib = bench::argumentoInteiro(argc, argv, "mib", 1024);
-    const int pares = int(bench::argumentoInteiro(argc, argv, "pares", 3));
+    const int pares = int(bench::argumentoInteiro(argc, argv, "pares", 7));
     bench::PastaBench raiz("download");
     std::fprintf(stderr, "criando um arquivo de %ld MiB...\n", mib);
     auto arquivos = bench::criarArquivos(raiz.caminho / "www", 1, [&](size_t) { return size_t(mib) << 20; });
