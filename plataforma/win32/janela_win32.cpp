@@ -73,8 +73,14 @@ long long JanelaWin32::tratar(unsigned msg, unsigned long long wp, long long lp)
             drenar();
             return 0;
         case WM_SIZE:
-            if (eventos_.redimensionada) eventos_.redimensionada(LOWORD(lp), HIWORD(lp));
+            if (eventos_.visibilidade && (wp == SIZE_MINIMIZED || wp == SIZE_RESTORED))
+                eventos_.visibilidade(wp == SIZE_RESTORED && IsWindowVisible(hwnd_));
+            if (wp != SIZE_MINIMIZED && eventos_.redimensionada) eventos_.redimensionada(LOWORD(lp), HIWORD(lp));
             return 0;
+        case WM_SHOWWINDOW:
+            // Sent before the change; a hidden window may also be minimised.
+            if (eventos_.visibilidade) eventos_.visibilidade(wp != 0 && !IsIconic(hwnd_));
+            break;
         case WM_ACTIVATE:
             if (LOWORD(wp) != WA_INACTIVE && eventos_.ativada) eventos_.ativada();
             return 0;

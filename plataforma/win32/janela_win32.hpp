@@ -32,6 +32,9 @@ public:
     struct Eventos {
         std::function<void(int largura, int altura)> redimensionada;
         std::function<void()> ativada;  // give the web view the keyboard focus
+        // Shown or hidden, minimised or restored: a web view told it cannot
+        // be seen stops its page's animations and drawing.
+        std::function<void(bool visivel)> visibilidade;
     };
 
     // Creates the window (not yet shown) with the executable's icon 1,

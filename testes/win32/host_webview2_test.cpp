@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "plataforma/win32/webview2/origem.hpp"
 
 namespace {
@@ -88,7 +90,7 @@ TEST_F(HostWebView2Teste, CreatesTheControllerInTheWindowWithTheProfileAndSwitch
     EXPECT_TRUE(temEvento(L"ambiente tipo=0 dados=C:\\perfil\\WebView2 args=--use-fake-ui-for-media-stream"))
         << registro();
     EXPECT_TRUE(temEvento(L"controlador")) << registro();
-    for (const wchar_t* e : {L"devtools=0", L"menus=0", L"mensagens=1", L"objetos=0", L"visivel=1"})
+    for (const wchar_t* e : {L"devtools=0", L"menus=0", L"mensagens=1", L"objetos=0", L"visivel=0"})
         EXPECT_TRUE(temEvento(e)) << e << " in " << registro();
     RECT r{};
     GetClientRect(janela->hwnd(), &r);
@@ -142,6 +144,32 @@ TEST_F(HostWebView2Teste, PageMessagesFromOurOriginReachTheCore) {
     enviar(L"https://fora.invalid/", L"{\"id\":\"2\"}", TRUE);
     enviar(L"http://127.0.0.1:5000/", L"{\"id\":\"3\"}", FALSE);  // a JSON object, not a text
     EXPECT_EQ(recebidas, std::vector<std::string>{"{\"id\":\"1\",\"name\":\"lerConfig\",\"args\":[]}"});
+}
+
+// The last visibility the web view was told, or -1 when it never was.
+int ultimaVisibilidade() {
+    std::wstring r = registro();
+    size_t i = r.rfind(L"visivel=");
+    return i == std::wstring::npos ? -1 : r[i + 8] - L'0';
+}
+
+TEST_F(HostWebView2Teste, TheWebViewKnowsWhenTheWindowCanBeSeen) {
+    EXPECT_EQ(ultimaVisibilidade(), 0) << "created before the window is shown: " << registro();
+    struct Passo {
+        const char* nome;
+        std::function<void()> fazer;
+        int visivel;
+    } passos[] = {
+        {"shown", [&] { janela->mostrar(); }, 1},
+        {"hidden", [&] { janela->esconder(); }, 0},
+        {"shown again", [&] { janela->mostrar(); }, 1},
+        {"minimised", [&] { ShowWindow(janela->hwnd(), SW_MINIMIZE); }, 0},
+        {"restored", [&] { ShowWindow(janela->hwnd(), SW_RESTORE); }, 1},
+    };
+    for (const auto& p : passos) {
+        p.fazer();
+        EXPECT_EQ(ultimaVisibilidade(), p.visivel) << p.nome << ": " << registro();
+    }
 }
 
 TEST_F(HostWebView2Teste, ClosingClosesTheController) {

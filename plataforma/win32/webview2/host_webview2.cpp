@@ -107,9 +107,14 @@ bool HostWebView2::prender(ICoreWebView2Controller* c, const Opcoes& opcoes) {
     janela_->definirEventos({[this](int, int) { ajustarTamanho(); },
                              [this] {
                                  if (controlador_) controlador_->MoveFocus(focoProgramatico);
+                             },
+                             [this](bool visivel) {
+                                 if (controlador_) controlador_->put_IsVisible(visivel);
                              }});
     ajustarTamanho();
-    controlador_->put_IsVisible(TRUE);
+    // A launcher started in the tray has a page nobody sees until the window
+    // is shown: it rests, its animations stopped, until then.
+    controlador_->put_IsVisible(IsWindowVisible(janela_->hwnd()) && !IsIconic(janela_->hwnd()));
     return true;
 }
 
