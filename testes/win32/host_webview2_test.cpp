@@ -10,15 +10,11 @@
 
 #include "plataforma/win32/webview2/origem.hpp"
 
+#include "testes/win32/pasta_programa.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path pastaPrograma() {
-    wchar_t p[MAX_PATH];
-    GetModuleFileNameW(nullptr, p, MAX_PATH);
-    return fs::path(p).parent_path();
-}
 
 // Registers (or, with an empty path, removes) the installed runtime's folder
 // the way the Edge updater does, for the current user.

@@ -12,16 +12,11 @@
 #include "plataforma/win32/abridor_win32.hpp"
 #include "plataforma/win32/processos_win32.hpp"
 #include "testes/win32/dialogos.hpp"
+#include "testes/win32/pasta_programa.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path pastaPrograma() {
-    wchar_t p[MAX_PATH];
-    GetModuleFileNameW(nullptr, p, MAX_PATH);
-    return fs::path(p).parent_path();
-}
 
 // A fresh folder of the test's own (with a blank and an accent in its name).
 fs::path pastaNova(const char* nome) {

@@ -13,15 +13,11 @@
 #include "plataforma/win32/teclado_win32.hpp"
 #include "voz/tecla_falar.hpp"
 
+#include "testes/win32/pasta_programa.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path pastaPrograma() {
-    wchar_t p[MAX_PATH];
-    GetModuleFileNameW(nullptr, p, MAX_PATH);
-    return fs::path(p).parent_path();
-}
 
 // Runs this thread's message loop (the hooks are called from it) until
 // `pronto` holds or `prazo` passes (a generous watchdog by default).
