@@ -86,9 +86,9 @@ bool jaLimpo(std::string_view caminho) {
     return !algumElemento(caminho, [](std::string_view e) { return e.empty() || e == "." || e == ".."; });
 }
 
-}  // namespace
-
-std::optional<std::string> motivoRecusa(std::string_view caminho) {
+// The reason `caminho` is refused, or nothing with `*limpo` (when given)
+// set to the path cleaned, in manifest form.
+std::optional<std::string> examinar(std::string_view caminho, std::string* limpo) {
     if (caminho.empty()) return "caminho vazio";
     if (temControle(caminho)) return "tem um caractere de controle";
     if (caminho.find('\\') != std::string_view::npos) return "tem \"\\\" (o manifest separa pastas com \"/\")";
@@ -101,23 +101,31 @@ std::optional<std::string> motivoRecusa(std::string_view caminho) {
         return motivo.has_value();
     });
     if (motivo) return motivo;
-    if (jaLimpo(caminho)) return std::nullopt;
-    auto limpo = limpar(caminho);
-    if (!limpo) return "sai da pasta do jogo";
-    if (limpo->empty()) return "não nomeia um arquivo";
+    if (jaLimpo(caminho)) {
+        if (limpo) *limpo = caminho;
+        return std::nullopt;
+    }
+    auto elementos = limpar(caminho);
+    if (!elementos) return "sai da pasta do jogo";
+    if (elementos->empty()) return "não nomeia um arquivo";
+    if (limpo) {
+        limpo->clear();
+        for (auto e : *elementos) {
+            if (!limpo->empty()) *limpo += '/';
+            *limpo += e;
+        }
+    }
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> motivoRecusa(std::string_view caminho) { return examinar(caminho, nullptr); }
+
 std::optional<std::string> relativoSeguro(std::string_view caminho) {
-    if (motivoRecusa(caminho)) return std::nullopt;
-    if (jaLimpo(caminho)) return std::string(caminho);
-    auto limpo = limpar(caminho);
-    std::string r;
-    for (auto e : *limpo) {
-        if (!r.empty()) r += '/';
-        r += e;
-    }
-    return r;
+    std::string limpo;
+    if (examinar(caminho, &limpo)) return std::nullopt;
+    return limpo;
 }
 
 std::optional<std::filesystem::path> caminhoSeguro(const std::filesystem::path& pasta, const std::string& caminho) {
