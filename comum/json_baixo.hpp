@@ -101,4 +101,64 @@ inline char32_t caractereDoEscape(std::string_view t, size_t& p, int u) {
     return char32_t(u);
 }
 
+// Why a string could not be read.
+enum class FalhaTexto { nenhuma, semFim, controle, escapeInvalido, uMalformado };
+
+// The string whose opening quote is at t[p], decoded into `s` (replacing
+// what it held), with p moved past the closing quote. Invalid UTF-8 becomes
+// U+FFFD. On a failure p is where the string went wrong: the end of the
+// text, the control character, the escape's letter, or just past a "\u"
+// that lacks its four hex digits.
+inline FalhaTexto lerTexto(std::string_view t, size_t& p, std::string& s) {
+    ++p;
+    s.clear();
+    for (;;) {
+        // Plain ASCII runs are copied in one go.
+        size_t inicio = p;
+        while (p < t.size()) {
+            unsigned char c = static_cast<unsigned char>(t[p]);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++p;
+        }
+        s.append(t.substr(inicio, p - inicio));
+        if (p >= t.size()) return FalhaTexto::semFim;
+        unsigned char c = static_cast<unsigned char>(t[p]);
+        if (c == '"') {
+            ++p;
+            return FalhaTexto::nenhuma;
+        }
+        if (c < 0x20) return FalhaTexto::controle;
+        if (c == '\\') {
+            if (++p >= t.size()) return FalhaTexto::semFim;
+            char e = t[p];
+            switch (e) {
+                case '"': case '\\': case '/': s += e; break;
+                case 'b': s += '\b'; break;
+                case 'f': s += '\f'; break;
+                case 'n': s += '\n'; break;
+                case 'r': s += '\r'; break;
+                case 't': s += '\t'; break;
+                case 'u': {
+                    ++p;
+                    int u = hex4(t, p);
+                    if (u < 0) return FalhaTexto::uMalformado;
+                    anexarUtf8(s, caractereDoEscape(t, p, u));
+                    continue;
+                }
+                default: return FalhaTexto::escapeInvalido;
+            }
+            ++p;
+            continue;
+        }
+        size_t n = sequenciaUtf8(t, p);
+        if (n == 0) {
+            anexarUtf8(s, 0xFFFD);
+            ++p;
+            continue;
+        }
+        s.append(t.substr(p, n));
+        p += n;
+    }
+}
+
 }  // namespace json::baixo

@@ -135,49 +135,17 @@ private:
         return Valor(Numero{d, std::string(lit)});
     }
 
-    Resultado<std::string> escape(std::string& s) {
-        char c = atual();
-        ++p_;
-        switch (c) {
-            case '"': s += '"'; break;
-            case '\\': s += '\\'; break;
-            case '/': s += '/'; break;
-            case 'b': s += '\b'; break;
-            case 'f': s += '\f'; break;
-            case 'n': s += '\n'; break;
-            case 'r': s += '\r'; break;
-            case 't': s += '\t'; break;
-            case 'u': {
-                int u = baixo::hex4(t_, p_);
-                if (u < 0) return erro("escape \\u malformado");
-                anexarUtf8(s, baixo::caractereDoEscape(t_, p_, u));
-                break;
-            }
-            default: --p_; return erro("escape inválido");
-        }
-        return std::string();
-    }
-
+    // A string at its opening quote.
     Resultado<std::string> texto() {
-        ++p_;  // opening quote
         std::string s;
-        for (;;) {
-            if (fim()) return erro("texto sem fim");
-            unsigned char c = static_cast<unsigned char>(atual());
-            if (c == '"') { ++p_; return s; }
-            if (c < 0x20) return erro("caractere de controle dentro de um texto");
-            if (c == '\\') {
-                ++p_;
-                if (fim()) return erro("texto sem fim");
-                auto r = escape(s);
-                if (!r) return r.erro();
-                continue;
-            }
-            size_t n = sequenciaUtf8(t_, p_);
-            if (n == 0) { anexarUtf8(s, 0xFFFD); ++p_; continue; }
-            s.append(t_.substr(p_, n));
-            p_ += n;
+        switch (baixo::lerTexto(t_, p_, s)) {
+            case baixo::FalhaTexto::nenhuma: return s;
+            case baixo::FalhaTexto::semFim: return erro("texto sem fim");
+            case baixo::FalhaTexto::controle: return erro("caractere de controle dentro de um texto");
+            case baixo::FalhaTexto::escapeInvalido: return erro("escape inválido");
+            case baixo::FalhaTexto::uMalformado: return erro("escape \\u malformado");
         }
+        return erro("texto inválido");
     }
 
     std::string_view t_;

@@ -17,9 +17,7 @@ namespace {
 
 constexpr int profundidadeMaxima = json::profundidadeMaxima;
 
-using json::baixo::anexarUtf8;
 using json::baixo::grandeDemais;
-using json::baixo::sequenciaUtf8;
 
 // What one member value did to a field: the value it leaves, given that the
 // field started out zero or empty.
@@ -224,55 +222,8 @@ private:
         }
     }
 
-    bool escape(std::string& s) {
-        char c = atual();
-        ++p_;
-        switch (c) {
-            case '"': s += '"'; return true;
-            case '\\': s += '\\'; return true;
-            case '/': s += '/'; return true;
-            case 'b': s += '\b'; return true;
-            case 'f': s += '\f'; return true;
-            case 'n': s += '\n'; return true;
-            case 'r': s += '\r'; return true;
-            case 't': s += '\t'; return true;
-            case 'u': break;
-            default: return false;
-        }
-        int u = json::baixo::hex4(t_, p_);
-        if (u < 0) return false;
-        anexarUtf8(s, json::baixo::caractereDoEscape(t_, p_, u));
-        return true;
-    }
-
-    // A string at the opening quote, decoded into `s` (which is replaced).
-    bool texto(std::string& s) {
-        ++p_;
-        s.clear();
-        for (;;) {
-            // Plain ASCII runs are copied in one go.
-            size_t inicio = p_;
-            while (!fim()) {
-                unsigned char c = static_cast<unsigned char>(atual());
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++p_;
-            }
-            s.append(t_.substr(inicio, p_ - inicio));
-            if (fim()) return false;
-            unsigned char c = static_cast<unsigned char>(atual());
-            if (c == '"') { ++p_; return true; }
-            if (c < 0x20) return false;
-            if (c == '\\') {
-                ++p_;
-                if (fim() || !escape(s)) return false;
-                continue;
-            }
-            size_t n = sequenciaUtf8(t_, p_);
-            if (n == 0) { anexarUtf8(s, 0xFFFD); ++p_; continue; }
-            s.append(t_.substr(p_, n));
-            p_ += n;
-        }
-    }
+    // A string at its opening quote, decoded into `s` (which is replaced).
+    bool texto(std::string& s) { return json::baixo::lerTexto(t_, p_, s) == json::baixo::FalhaTexto::nenhuma; }
 
     std::string_view t_;
     size_t p_ = 0;
