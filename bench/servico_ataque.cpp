@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "gerador_carga.hpp"
+#include "pares.hpp"
 #include "servico/servidor.hpp"
 
 namespace fs = std::filesystem;
@@ -92,11 +93,6 @@ Fase medir(int porta, const Parametros& p, bool ataque, int rodada) {
     return f;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +141,7 @@ int main(int argc, char** argv) {
         erros += ataque.errosJogadores + calmo.errosJogadores;
     }
     std::printf("mediana: status p99 sob ataque %.2f ms, sem ataque %.2f ms; razão %.2fx | erros dos jogadores: %ld\n",
-                mediana(p99Ataque), mediana(p99Calmo), mediana(razoes), erros);
+                bench::mediana(p99Ataque), bench::mediana(p99Calmo), bench::mediana(razoes), erros);
     s.parar();
     fio.join();
     fs::remove_all(dados);

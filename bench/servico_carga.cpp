@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "comum/json.hpp"
+#include "gerador_carga.hpp"
 #include "servico/respostas.hpp"
 #include "servico/servidor.hpp"
 
@@ -147,13 +148,6 @@ void membroDeVoz(int porta, Membro& eu, Relogio_::time_point fim, bool juntos, M
     std::this_thread::sleep_until(fim + std::chrono::seconds(3));
     estado(c, eu, desde, lat, m);
     m.anotar(lat);
-}
-
-double percentil(std::vector<double>& v, double p) {
-    if (v.empty()) return 0;
-    size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size())));
-    std::nth_element(v.begin(), v.begin() + long(i), v.end());
-    return v[i];
 }
 
 Parametros lerParametros(int argc, char** argv) {

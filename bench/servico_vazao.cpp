@@ -17,6 +17,7 @@
 
 #include "servico/servidor.hpp"
 #include "gerador_carga.hpp"
+#include "pares.hpp"
 
 namespace fs = std::filesystem;
 
@@ -55,11 +56,6 @@ Rodada medir(int porta, const Parametros& p) {
     auto m = gerarCarga(porta, {g}, p.segundos).front();
     return {double(m.respostas) / p.segundos, percentil(m.latenciasMs, 50), percentil(m.latenciasMs, 99),
             m.recusas + m.falhas};
-}
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -118,9 +114,9 @@ int main(int argc, char** argv) {
         razoes.push_back(a.porSegundo > 0 ? v.porSegundo / a.porSegundo : 0);
         erros += v.erros;
     }
-    std::printf("mediana: serviço %.0f pedidos/s, p99 %.2f ms | âncora %.0f pedidos/s, p99 %.2f ms\n", mediana(vazaoS),
-                mediana(p99S), mediana(vazaoA), mediana(p99A));
-    std::printf("razão serviço/âncora (pedidos/s, mediana dos pares): %.2fx | erros do serviço: %ld\n", mediana(razoes),
+    std::printf("mediana: serviço %.0f pedidos/s, p99 %.2f ms | âncora %.0f pedidos/s, p99 %.2f ms\n", bench::mediana(vazaoS),
+                bench::mediana(p99S), bench::mediana(vazaoA), bench::mediana(p99A));
+    std::printf("razão serviço/âncora (pedidos/s, mediana dos pares): %.2fx | erros do serviço: %ld\n", bench::mediana(razoes),
                 erros);
 
     s.parar();
