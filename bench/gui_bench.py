@@ -30,6 +30,7 @@ import time
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(RAIZ, "testes", "e2e"))
+import ambiente  # noqa: E402
 import cdp  # noqa: E402
 
 
@@ -194,18 +195,12 @@ class HospedeiroBandeja:
     hide in."""
 
     def __enter__(self):
-        modelo = os.path.join(RAIZ, "testes", "e2e", "bandeja_sni.py")
-        self.processo = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", modelo],
+        self.processo = subprocess.Popen([ambiente.PYTHON_SISTEMA, "-m", "dbusmock", "--template",
+                                          ambiente.MODELO_BANDEJA],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        fim = time.monotonic() + 15
-        while time.monotonic() < fim:
-            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                "string:org.kde.StatusNotifierWatcher"], capture_output=True, text=True)
-            if "boolean true" in r.stdout:
-                return self
-            time.sleep(0.1)
-        raise RuntimeError("o hospedeiro da bandeja não apareceu no barramento")
+        ambiente.esperar(lambda: ambiente.no_barramento(None, "org.kde.StatusNotifierWatcher"), 15,
+                         "o hospedeiro da bandeja no barramento")
+        return self
 
     def __exit__(self, *erro):
         self.processo.terminate()

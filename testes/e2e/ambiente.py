@@ -27,6 +27,19 @@ class Falha(Exception):
     pass
 
 
+# The tray host the scenarios (and the idle benchmark) start: a
+# StatusNotifierWatcher served by python3-dbusmock.
+MODELO_BANDEJA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bandeja_sni.py")
+
+
+def no_barramento(env, nome):
+    """Whether `nome` has an owner on the session bus of `env` (None: ours)."""
+    r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{nome}"],
+                       env=env, capture_output=True, text=True, timeout=5)
+    return "boolean true" in r.stdout
+
+
 def esperar(condicao, limite, descricao, intervalo=0.2):
     """Polls `condicao` until it gives a true value, for at most `limite` seconds."""
     fim = time.monotonic() + limite
@@ -147,25 +160,18 @@ class Ambiente:
         self.log_bandeja = os.path.join(self.temp, "bandeja.log")
         if bandeja:
             self.iniciar_bandeja()
-        esperar(lambda: self._no_barramento("org.freedesktop.Notifications"), 15,
+        esperar(lambda: no_barramento(self.env, "org.freedesktop.Notifications"), 15,
                 "the notification daemon on the session bus")
-        esperar(lambda: self._no_barramento("org.freedesktop.secrets"), 15,
+        esperar(lambda: no_barramento(self.env, "org.freedesktop.secrets"), 15,
                 "the keyring on the session bus")
 
     def iniciar_bandeja(self):
         """A tray host: the launcher's tray icon registers there."""
-        self.processos.iniciar([PYTHON_SISTEMA, "-m", "dbusmock", "--template",
-                                os.path.join(os.path.dirname(os.path.abspath(__file__)), "bandeja_sni.py"),
+        self.processos.iniciar([PYTHON_SISTEMA, "-m", "dbusmock", "--template", MODELO_BANDEJA,
                                 "-l", self.log_bandeja], env=self.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        esperar(lambda: self._no_barramento("org.kde.StatusNotifierWatcher"), 15,
+        esperar(lambda: no_barramento(self.env, "org.kde.StatusNotifierWatcher"), 15,
                 "the tray host on the session bus")
-
-    def _no_barramento(self, nome):
-        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{nome}"],
-                           env=self.env, capture_output=True, text=True, timeout=5)
-        return "boolean true" in r.stdout
 
     def notificacoes(self):
         try:
