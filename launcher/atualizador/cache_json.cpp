@@ -62,17 +62,34 @@ private:
         return true;
     }
 
-    // `{ "path": {entry}, ... }` at depth 1.
-    bool objetoExterno(CacheHash& cache) {
+    // The members of the object, or the items of the list, whose opening
+    // bracket is at p_, each value read by `valor(nome)` from its first
+    // character (`nome` stays empty in a list); p_ ends past the closing one.
+    template <class F>
+    bool elementos(char fecho, F&& valor) {
         ++p_;
         espacos();
-        if (!fim() && atual() == '}') { ++p_; return true; }
+        if (!fim() && atual() == fecho) { ++p_; return true; }
         std::string nome;
         for (;;) {
             espacos();
-            if (fim() || atual() != '"' || !texto(nome)) return false;
-            if (!esperar(':')) return false;
+            if (fecho == '}') {
+                if (fim() || atual() != '"' || !texto(nome)) return false;
+                if (!esperar(':')) return false;
+                espacos();
+            }
+            if (!valor(nome)) return false;
             espacos();
+            if (fim()) return false;
+            if (atual() == ',') { ++p_; continue; }
+            if (atual() == fecho) { ++p_; return true; }
+            return false;
+        }
+    }
+
+    // `{ "path": {entry}, ... }` at depth 1.
+    bool objetoExterno(CacheHash& cache) {
+        return elementos('}', [&](std::string& nome) {
             itemCache item;
             if (!fim() && atual() == '{') {
                 if (!entrada(item)) return false;
@@ -82,47 +99,25 @@ private:
             // Written in key order, so nearly every key goes at the end.
             if (cache.empty() || cache.rbegin()->first < nome) cache.emplace_hint(cache.end(), std::move(nome), std::move(item));
             else cache.insert_or_assign(std::move(nome), std::move(item));
-            nome.clear();
-            espacos();
-            if (fim()) return false;
-            if (atual() == ',') { ++p_; continue; }
-            if (atual() == '}') { ++p_; return true; }
-            return false;
-        }
+            return true;
+        });
     }
 
     // `{"t":..,"d":..,"s":".."}` at depth 2, in any order, with any extras.
     bool entrada(itemCache& item) {
-        ++p_;
         Numero t, d;
         Texto s;
-        espacos();
-        if (!fim() && atual() == '}') { ++p_; return true; }
-        std::string nome;
-        for (;;) {
-            espacos();
-            if (fim() || atual() != '"' || !texto(nome)) return false;
-            if (!esperar(':')) return false;
-            espacos();
-            bool ok;
-            if (nome == "t") ok = numero(t.exato);
-            else if (nome == "T") ok = numero(t.semCaixa);
-            else if (nome == "d") ok = numero(d.exato);
-            else if (nome == "D") ok = numero(d.semCaixa);
-            else if (nome == "s") ok = textoCampo(s.exato);
-            else if (nome == "S") ok = textoCampo(s.semCaixa);
-            else ok = pular(2);
-            if (!ok) return false;
-            espacos();
-            if (fim()) return false;
-            if (atual() == ',') { ++p_; continue; }
-            if (atual() == '}') {
-                ++p_;
-                item = itemCache{t.final(), d.final(), std::move(s).final()};
-                return true;
-            }
-            return false;
-        }
+        bool ok = elementos('}', [&](const std::string& nome) {
+            if (nome == "t") return numero(t.exato);
+            if (nome == "T") return numero(t.semCaixa);
+            if (nome == "d") return numero(d.exato);
+            if (nome == "D") return numero(d.semCaixa);
+            if (nome == "s") return textoCampo(s.exato);
+            if (nome == "S") return textoCampo(s.semCaixa);
+            return pular(2);
+        });
+        if (ok) item = itemCache{t.final(), d.final(), std::move(s).final()};
+        return ok;
     }
 
     // An integer field's member: a whole number in range sets it; null, any
@@ -187,26 +182,7 @@ private:
         switch (atual()) {
             case '{': case '[': {
                 if (profundidade + 1 > profundidadeMaxima) return false;
-                const char fecho = atual() == '{' ? '}' : ']';
-                const bool objeto = fecho == '}';
-                ++p_;
-                espacos();
-                if (!fim() && atual() == fecho) { ++p_; return true; }
-                std::string nome;
-                for (;;) {
-                    espacos();
-                    if (objeto) {
-                        if (fim() || atual() != '"' || !texto(nome)) return false;
-                        if (!esperar(':')) return false;
-                        espacos();
-                    }
-                    if (!pular(profundidade + 1)) return false;
-                    espacos();
-                    if (fim()) return false;
-                    if (atual() == ',') { ++p_; continue; }
-                    if (atual() == fecho) { ++p_; return true; }
-                    return false;
-                }
+                return elementos(atual() == '{' ? '}' : ']', [&](const std::string&) { return pular(profundidade + 1); });
             }
             case '"': {
                 std::string s;
