@@ -56,6 +56,12 @@
     micEscuta: null,
     micAnal: null,
     desde: 0,
+    // The room last left, the member we were there and the last signal
+    // handled in it: coming back to the same room must not handle again the
+    // signals the service still keeps from before (an old offer answered a
+    // second time reaches the caller in the middle of its new offer, and the
+    // new connection never comes up).
+    deixada: null,
     ocupado: false,
     tick: 0,
     saiu: false,
@@ -199,8 +205,9 @@
     // Strict comparison: an absent sala (undefined) is a room of its own.
     if (r.sala !== voz.sala) {
       vozEncerrar();
+      const d = voz.deixada;
+      voz.desde = d && d.sala === r.sala && d.eu === r.eu ? d.desde : 0;
       voz.sala = r.sala;
-      voz.desde = 0;
     }
     voz.eu = r.eu;
     const membros = Array.isArray(r.membros) ? r.membros.filter((m) => m) : [];
@@ -214,6 +221,7 @@
     if (geracao !== geracaoSala) return;  // the room closed while the microphone opened
 
     for (const s of Array.isArray(r.sinais) ? r.sinais : []) {
+      if (s && typeof s.id === 'number' && s.id <= voz.desde) continue;  // handled before leaving
       try {
         await tratarSinal(s);
       } catch (e) {
@@ -474,6 +482,7 @@
   }
 
   function vozEncerrar() {
+    if (voz.sala !== null) voz.deixada = { sala: voz.sala, eu: voz.eu, desde: voz.desde };
     for (const id of voz.peers.keys()) chamarHost('sinal', { para: String(id), tipo: 'bye', dados: '' });
     for (const id of [...voz.peers.keys()]) fecharPeer(id, true);
     pararStream(voz.mic);

@@ -127,6 +127,35 @@ test('sinais: offer responde, answer fora de hora e ice sem peer são ignorados,
   assert.equal(p.estado().peers.has(1), false);
 });
 
+test('voltar para a mesma sala não trata de novo os sinais de antes de sair; outra sala começa do zero', async () => {
+  const p = criarAmbiente();
+  const membros = [membro(1, 'bia'), membro(2, 'ana', true, true)];
+  const antigos = [
+    { id: 5, de: 1, tipo: 'offer', dados: '{"type":"offer","sdp":"de-1"}' },
+    { id: 6, de: 1, tipo: 'bye', dados: '' },
+  ];
+  await p.responder(sala(2, membros, antigos));
+  assert.equal(p.estado().desde, 6);
+
+  p.ctx.vozBotaoSair();  // out of voice
+  p.ctx.vozBotaoSair();  // and back
+  p.limparChamadas();
+  p.ctx.vozTick();
+  assert.deepEqual(p.registro.chamadas, [['estado', { desde: '0' }]], 'asked from the start, like any new room');
+  // The service hands the old signals over again, with one sent meanwhile.
+  const novo = { id: 9, de: 1, tipo: 'offer', dados: '{"type":"offer","sdp":"nova"}' };
+  await p.responder(sala(2, membros, [...antigos, novo]));
+  assert.deepEqual(p.sinaisEnviados().map((s) => [s.para, s.tipo]), [['1', 'answer']], 'only the new offer is answered');
+  assert.deepEqual(p.estado().peers.get(1).pc.remoteDescription, { type: 'offer', sdp: 'nova' });
+  assert.equal(p.estado().desde, 9);
+
+  // Another room has signals of its own: none is passed over.
+  p.limparChamadas();
+  await p.responder(sala(2, membros, antigos, { sala: 8 }));
+  const respostas = p.sinaisEnviados().filter((s) => s.tipo === 'answer');
+  assert.deepEqual(respostas.map((s) => s.para), ['1'], 'the old room is closed with a bye, the offer here answered');
+});
+
 test('falha de ICE: aviso de rede, sem conexão e nova oferta só depois de 15 s', async () => {
   const p = criarAmbiente();
   const membros = [membro(1, 'ana', true, true), membro(2, 'bia')];
