@@ -220,8 +220,13 @@
     }
     if (geracao !== geracaoSala) return;  // the room closed while the microphone opened
 
+    // Members that said bye in this reply are not called back on its strength:
+    // the member list here may predate their "sair", and an offer made now
+    // would wait at the service until they come back, stale by then.
+    const despediram = new Set();
     for (const s of Array.isArray(r.sinais) ? r.sinais : []) {
       if (s && typeof s.id === 'number' && s.id <= voz.desde) continue;  // handled before leaving
+      if (s && s.tipo === 'bye') despediram.add(s.de);
       try {
         await tratarSinal(s);
       } catch (e) {
@@ -238,7 +243,7 @@
     for (const id of [...voz.peers.keys()]) if (!ids.has(id)) fecharPeer(id, false);
 
     for (const m of alvos) {
-      if (voz.peers.has(m.id) || !(voz.eu < m.id)) continue;
+      if (voz.peers.has(m.id) || !(voz.eu < m.id) || despediram.has(m.id)) continue;
       const falha = voz.falhas.get(m.id);
       if (falha !== undefined && Date.now() - falha <= ESPERA_FALHA_MS) continue;
       try {
@@ -346,8 +351,12 @@
     audio.autoplay = true;
     audio.volume = volumeDe(cfg().vozVolume);
     const agora = Date.now();
-    // criado, desdeEstado and ligou let a stuck connection be told from a slow one.
-    const peer = { pc, id, audio, pend: [], anal: null, estado: 'new', criado: agora, desdeEstado: agora, ligou: false };
+    // criado, desdeEstado and ligou let a stuck connection be told from a slow
+    // one; respondido marks an offer of ours that has taken its answer.
+    const peer = {
+      pc, id, audio, pend: [], anal: null, estado: 'new', criado: agora, desdeEstado: agora, ligou: false,
+      respondido: false,
+    };
     if (voz.mic) for (const t of voz.mic.getAudioTracks()) pc.addTrack(t, voz.mic);
 
     pc.ontrack = (ev) => {
@@ -439,7 +448,19 @@
       }
       case 'answer': {
         const peer = voz.peers.get(de);
-        if (!peer || peer.pc.signalingState !== 'have-local-offer') return;
+        if (!peer) return;
+        if (peer.respondido) {
+          // A second answer to one offer of ours: the member also took an
+          // older offer of ours (one that waited at the service while it was
+          // away) and answered both. It keeps only the connection of the
+          // offer it took last, and answers carry nothing that says which
+          // offer they answer, so ours may be tied to the one it has closed.
+          // Call again from scratch; the next offer leaves no doubt.
+          fecharPeer(de, true);
+          return;
+        }
+        if (peer.pc.signalingState !== 'have-local-offer') return;
+        peer.respondido = true;
         await peer.pc.setRemoteDescription(dados);
         await adicionarPendentes(peer);
         break;

@@ -465,6 +465,57 @@ test('oferta de quem o serviço ainda dá como fora da voz: responde e mantém a
   assert.equal(q.registro.conexoes[0].fechada, true);
 });
 
+test('bye de quem eu chamo: nenhuma oferta pela mesma resposta, só pela seguinte se ele seguir na voz', async () => {
+  // Bia (2) leaves: her bye reaches Ana's poll before her "sair" reaches the
+  // service, so that reply still lists her in voice. An offer made on it
+  // would wait at the service and be answered when Bia comes back.
+  const casos = [
+    { nome: 'left voice', depois: false, oferta: [] },
+    { nome: 'changed microphone, still in voice', depois: true, oferta: [['2', 'offer']] },
+  ];
+  for (const c of casos) {
+    const p = criarAmbiente();
+    await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')]));
+    p.registro.conexoes[0].mudarEstado('connected');
+    p.limparChamadas();
+    await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia')],
+      [{ id: 39, de: 2, tipo: 'bye', dados: '' }]));
+    assert.equal(p.registro.conexoes[0].fechada, true, c.nome);
+    assert.deepEqual(p.sinaisEnviados(), [], `${c.nome}: not called back on the reply that carried the bye`);
+    assert.equal(p.nomes()[1], 'BIA · ligando...', c.nome);
+    await p.responder(sala(1, [membro(1, 'ana', true, true), membro(2, 'bia', c.depois)]));
+    assert.deepEqual(p.sinaisEnviados().map((s) => [s.para, s.tipo]), c.oferta, c.nome);
+  }
+});
+
+test('segunda resposta à mesma oferta: a conexão pode estar presa à oferta velha, então chama de novo', async () => {
+  // Ana's old offer waited at the service while Bia was away; back, Bia
+  // answered it, then answered the current one and kept only that
+  // connection. Ana's connection took the first answer, the wrong one.
+  const p = criarAmbiente();
+  const membros = [membro(1, 'ana', true, true), membro(2, 'bia')];
+  await p.responder(sala(1, membros));
+  const primeira = p.registro.conexoes[0];
+  await p.responder(sala(1, membros, [{ id: 41, de: 2, tipo: 'answer', dados: '{"type":"answer","sdp":"velha"}' }]));
+  assert.deepEqual(primeira.remoteDescription, { type: 'answer', sdp: 'velha' });
+  primeira.mudarEstado('connected');
+
+  p.limparChamadas();
+  await p.responder(sala(1, membros, [{ id: 43, de: 2, tipo: 'answer', dados: '{"type":"answer","sdp":"atual"}' }]));
+  assert.equal(primeira.fechada, true);
+  assert.deepEqual(p.sinaisEnviados().map((s) => [s.para, s.tipo]), [['2', 'offer']], 'called again at once, no bye');
+  assert.equal(p.estado().falhas.has(2), false, 'not a failure: no back-off');
+  const nova = p.registro.conexoes[1];
+  assert.equal(p.estado().peers.get(2).pc, nova);
+  await p.responder(sala(1, membros, [{ id: 45, de: 2, tipo: 'answer', dados: '{"type":"answer","sdp":"nova"}' }]));
+  assert.deepEqual(nova.remoteDescription, { type: 'answer', sdp: 'nova' });
+  assert.equal(nova.fechada, false);
+
+  // One answer delivered twice (the same id) is handled once.
+  await p.responder(sala(1, membros, [{ id: 45, de: 2, tipo: 'answer', dados: '{"type":"answer","sdp":"nova"}' }]));
+  assert.equal(nova.fechada, false);
+});
+
 test('conexão que cai e fica caída, ou que nunca liga, é refeita depois da espera de falha', async () => {
   const membros = [membro(1, 'ana', true, true), membro(2, 'bia')];
   const casos = [
