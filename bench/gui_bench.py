@@ -5,8 +5,8 @@ both real processes on the current X server (run under scripts/com-sessao-grafic
 - start to first paint: from starting the process to the page's first paint,
   read from the page's own performance timeline through the DevTools port;
 - idle CPU: every process of the program (web engine helpers included) over
-  a stretch of seconds once the page has settled, the launcher shown and
-  hidden ("--bandeja");
+  a stretch of seconds once the page has settled, the launcher shown, shown
+  with the system asking for reduced motion, and hidden ("--bandeja");
 - a flood of patch progress events: N calls of progressoPatch sent the way
   the host sends queued page calls (joined into one script per batch), until
   the footer shows the last one on a painted frame, against the same flood
@@ -212,8 +212,16 @@ def cpu_parado(a, nua, launcher):
         esperar_calma(p)
         return p.cpu(a.segundos)
 
+    def medir_sem_movimento(p):
+        # A player whose system asks for reduced motion: the page holds its
+        # figures still, so what is left is the launcher itself at rest.
+        p.pagina().chamar("Emulation.setEmulatedMedia",
+                          features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
+        return medir(p)
+
     ancora = com(nua, [], False, medir)
     mostrado = com(launcher, [], True, medir)
+    sem_movimento = com(launcher, [], True, medir_sem_movimento)
     with HospedeiroBandeja():
         escondido = com(launcher, ["--bandeja"], True, medir)
     # An anchor that used no clock tick at all counts as one tick: the
@@ -221,6 +229,9 @@ def cpu_parado(a, nua, launcher):
     base = max(ancora, 100.0 / os.sysconf("SC_CLK_TCK") / a.segundos)
     relatar(f"CPU parado por {a.segundos:.0f} s, janela mostrada", "programa Qt WebEngine nu",
             f"{mostrado:.2f} % de um núcleo", f"{ancora:.2f} %", mostrado / base, "CPU / CPU da âncora", "≤ 2 %")
+    relatar(f"CPU parado por {a.segundos:.0f} s, janela mostrada, movimento reduzido", "programa Qt WebEngine nu",
+            f"{sem_movimento:.2f} % de um núcleo", f"{ancora:.2f} %", sem_movimento / base, "CPU / CPU da âncora",
+            "≤ 2 %")
     relatar(f"CPU parado por {a.segundos:.0f} s, janela escondida", "programa Qt WebEngine nu",
             f"{escondido:.2f} % de um núcleo", f"{ancora:.2f} %", escondido / base, "CPU / CPU da âncora", "≤ 0.3 %")
 

@@ -50,19 +50,29 @@ void BandejaQt::criarIcone() {
     icone_->show();
 }
 
-// A host that appears late gets the icon now; one that restarted forgot
-// its items, so the icon registers again.
+// A tray that appears late gets the icon now; a StatusNotifier host that
+// restarted forgot its items, so the icon registers again. (Qt docks an
+// XEmbed icon again by itself when that tray restarts.)
 void BandejaQt::hostMudou() {
-    if (removido_ || !hospedeiro_->sni()) return;
+    if (removido_) return;
     if (!icone_) {
-        criarIcone();
+        if (hospedeiro_->sni()) {
+            criarIcone();
+        } else if (HospedeiroBandeja::xembed()) {
+            xembed_ = true;
+            criarIcone();
+        }
         return;
     }
+    if (xembed_ || !hospedeiro_->sni()) return;
     icone_->hide();
     icone_->show();
 }
 
-bool BandejaQt::presente() const { return icone_ && !removido_ && (xembed_ || hospedeiro_->sni()); }
+// The kind of tray the icon was made for must still be there.
+bool BandejaQt::presente() const {
+    return icone_ && !removido_ && (xembed_ ? HospedeiroBandeja::xembed() : hospedeiro_->sni());
+}
 
 void BandejaQt::montarMenu() {
     auto acao = [this](const char* texto, std::function<void()> AcoesBandeja::*campo) {

@@ -7,7 +7,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QTimer>
 #include <string>
+
+#include <xcb/xcb.h>
 
 // Last: Xlib defines macros (None, Bool, Status) other headers use as names.
 #include <X11/Xlib.h>
@@ -47,6 +50,11 @@ HospedeiroBandeja::HospedeiroBandeja(std::function<void()> aoMudar) : aoMudar_(s
     for (const char* sinal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         bus.connect(QString(), QString::fromLatin1(caminhoVigia), QString::fromLatin1(servicoVigia),
                     QString::fromLatin1(sinal), this, SLOT(hostRegistrado()));
+    vigiarXembed();
+}
+
+HospedeiroBandeja::~HospedeiroBandeja() {
+    if (atomManager_ != 0 && qApp) qApp->removeNativeEventFilter(this);
 }
 
 void HospedeiroBandeja::hostRegistrado() { consultar(); }
@@ -60,13 +68,52 @@ void HospedeiroBandeja::consultar() {
     });
 }
 
-bool HospedeiroBandeja::xembed() {
+namespace {
+
+Display* displayX() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* d = x11 ? x11->display() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+std::string nomeSelecaoBandeja(Display* d) { return "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d)); }
+
+}  // namespace
+
+bool HospedeiroBandeja::xembed() {
+    Display* d = displayX();
     if (!d) return false;
-    std::string nome = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
-    Atom selecao = XInternAtom(d, nome.c_str(), True);
+    Atom selecao = XInternAtom(d, nomeSelecaoBandeja(d).c_str(), True);
     return selecao != None && XGetSelectionOwner(d, selecao) != None;
+}
+
+// A new owner of a manager selection tells every client with a "MANAGER"
+// message to the root window, sent with the structure-notify mask. Adding
+// that mask keeps whatever Qt itself asked of the root window.
+void HospedeiroBandeja::vigiarXembed() {
+    Display* d = displayX();
+    if (!d) return;
+    Window raiz = DefaultRootWindow(d);
+    XWindowAttributes atributos{};
+    if (!XGetWindowAttributes(d, raiz, &atributos)) return;
+    XSelectInput(d, raiz, atributos.your_event_mask | StructureNotifyMask);
+    atomManager_ = XInternAtom(d, "MANAGER", False);
+    atomBandeja_ = XInternAtom(d, nomeSelecaoBandeja(d).c_str(), False);
+    XFlush(d);
+    qApp->installNativeEventFilter(this);
+}
+
+bool HospedeiroBandeja::nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) {
+    if (tipo != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(mensagem);
+    if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* m = static_cast<const xcb_client_message_event_t*>(mensagem);
+    if (m->format == 32 && m->type == atomManager_ && m->data.data32[1] == atomBandeja_) {
+        // After Qt's own handling of the message, which tells its tray code.
+        QTimer::singleShot(0, this, [this] {
+            if (aoMudar_) aoMudar_();
+        });
+    }
+    return false;
 }
 
 }  // namespace qt

@@ -1,8 +1,9 @@
 // The Qt tray and notifications against real D-Bus peers on a private
 // session bus: python3-dbusmock's notification daemon and a tray host of
 // our own (a StatusNotifierWatcher) that starts before the launcher's tray,
-// after it, or never. Qt chooses its kind of tray icon once per process, so
-// every test runs in a process of its own (CTest runs each test alone).
+// after it, or never; and an XEmbed tray of our own on an X server of the
+// test's own. Qt chooses its kind of tray icon once per process, so every
+// test runs in a process of its own (CTest runs each test alone).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +21,9 @@
 
 #include "comum/ui_embutida.hpp"
 #include "plataforma/qt/bandeja_qt.hpp"
+
+// Last: Xlib defines macros (None, Bool, Status) other headers use as names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -174,6 +178,104 @@ TEST_F(BandejaQtTeste, HostQueChegaDepoisRecebeOIcone) {
     // The host goes away: hiding would leave no way back again.
     host.terminate();
     host.waitForFinished(5000);
+    EXPECT_TRUE(esperar([&] { return !bandeja().presente(); }));
+}
+
+// An XEmbed tray as a panel runs one: it owns the screen's system tray
+// selection through a window of its own, announces itself with a "MANAGER"
+// message to the root window, and receives the icons' dock requests.
+class BandejaXembed {
+public:
+    BandejaXembed() : d_(XOpenDisplay(nullptr)) {}
+    ~BandejaXembed() { fechar(); }
+
+    bool tomarSelecao() {
+        if (!d_) return false;
+        Window raiz = DefaultRootWindow(d_);
+        janela_ = XCreateSimpleWindow(d_, raiz, 0, 0, 1, 1, 0, 0, 0);
+        Atom selecao = XInternAtom(d_, "_NET_SYSTEM_TRAY_S0", False);
+        opcode_ = XInternAtom(d_, "_NET_SYSTEM_TRAY_OPCODE", False);
+        XSetSelectionOwner(d_, selecao, janela_, CurrentTime);
+        if (XGetSelectionOwner(d_, selecao) != janela_) return false;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = raiz;
+        e.xclient.message_type = XInternAtom(d_, "MANAGER", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = long(selecao);
+        e.xclient.data.l[2] = long(janela_);
+        XSendEvent(d_, raiz, False, StructureNotifyMask, &e);
+        XFlush(d_);
+        return true;
+    }
+
+    // Windows that asked to be docked so far (SYSTEM_TRAY_REQUEST_DOCK).
+    int pedidosDeEncaixe() {
+        while (d_ && XPending(d_)) {
+            XEvent e;
+            XNextEvent(d_, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == opcode_ && e.xclient.data.l[1] == 0) ++pedidos_;
+        }
+        return pedidos_;
+    }
+
+    // The panel quits: its window, and with it the selection, goes.
+    void fechar() {
+        if (d_) XCloseDisplay(d_);
+        d_ = nullptr;
+    }
+
+private:
+    Display* d_;
+    Window janela_ = 0;
+    Atom opcode_ = 0;
+    int pedidos_ = 0;
+};
+
+// On an X server of its own, so that the tray it starts is seen by no other
+// test's window.
+class BandejaXembedTeste : public BandejaQtTeste {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run through ./test)";
+        servidorX.setProgram(QStringLiteral("Xvfb"));
+        servidorX.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("640x480x24")});
+        servidorX.start();
+        ASSERT_TRUE(servidorX.waitForReadyRead(15000));
+        ::setenv("DISPLAY", (":" + servidorX.readLine().trimmed()).constData(), 1);
+        BandejaQtTeste::SetUp();
+    }
+
+    void TearDown() override {
+        BandejaQtTeste::TearDown();
+        servidorX.terminate();
+        servidorX.waitForFinished(5000);
+    }
+
+    QProcess servidorX;
+};
+
+TEST_F(BandejaXembedTeste, BandejaQueJaExisteRecebeOIcone) {
+    BandejaXembed painel;
+    ASSERT_TRUE(painel.tomarSelecao());
+    mostrarBandeja();
+    EXPECT_TRUE(bandeja().presente());
+    EXPECT_TRUE(esperar([&] { return painel.pedidosDeEncaixe() > 0; }));
+}
+
+TEST_F(BandejaXembedTeste, BandejaQueChegaDepoisRecebeOIconeEQueSaiDeixaDeContar) {
+    mostrarBandeja();
+    EXPECT_FALSE(bandeja().presente());
+    BandejaXembed painel;
+    ASSERT_TRUE(painel.tomarSelecao());
+    EXPECT_TRUE(esperar([&] { return bandeja().presente(); }));
+    EXPECT_TRUE(esperar([&] { return painel.pedidosDeEncaixe() > 0; }));
+
+    // The panel quits: hiding would leave no way back again.
+    painel.fechar();
     EXPECT_TRUE(esperar([&] { return !bandeja().presente(); }));
 }
 

@@ -193,6 +193,9 @@ describe("motion", () => {
     }
     assert.equal(await p.evaluate(() => getComputedStyle(document.querySelector("#btn-jogar .pisca")).opacity), "1");
     await p.emulateMedia({ reducedMotion: "no-preference" });
+    // The media query's change event comes with the browser's next rendering
+    // step, in real time, not on the fake clock: wait for the page to take it.
+    await p.waitForFunction(() => !document.documentElement.classList.contains("parado"));
     await p.clock.runFor(1000);
     const q = await quadros(p);
     assert.deepEqual(q.classes, esperado(q.t), "moving again once the preference goes");
