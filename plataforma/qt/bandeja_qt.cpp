@@ -29,12 +29,16 @@ void BandejaQt::mostrar(std::string_view png, const std::string& dica, AcoesBand
         if (acoes_.balaoClicado) acoes_.balaoClicado();
     });
     hospedeiro_ = std::make_unique<HospedeiroBandeja>([this] { hostMudou(); });
-    // Qt picks the kind of tray icon once, when the first one is made, and
-    // without a tray it would pick XEmbed for good: so no icon is made
-    // before there is a tray to put it in.
+    criarSeHouverBandeja();
+}
+
+// Qt picks the kind of tray icon once, when the first one is made, and
+// without a tray it would pick XEmbed for good: so no icon is made before
+// there is a tray to put it in.
+void BandejaQt::criarSeHouverBandeja() {
     if (hospedeiro_->sni()) {
         criarIcone();
-    } else if (HospedeiroBandeja::xembed()) {
+    } else if (hospedeiro_->xembed()) {
         xembed_ = true;
         criarIcone();
     }
@@ -56,12 +60,7 @@ void BandejaQt::criarIcone() {
 void BandejaQt::hostMudou() {
     if (removido_) return;
     if (!icone_) {
-        if (hospedeiro_->sni()) {
-            criarIcone();
-        } else if (HospedeiroBandeja::xembed()) {
-            xembed_ = true;
-            criarIcone();
-        }
+        criarSeHouverBandeja();
         return;
     }
     if (xembed_ || !hospedeiro_->sni()) return;
@@ -71,7 +70,7 @@ void BandejaQt::hostMudou() {
 
 // The kind of tray the icon was made for must still be there.
 bool BandejaQt::presente() const {
-    return icone_ && !removido_ && (xembed_ ? HospedeiroBandeja::xembed() : hospedeiro_->sni());
+    return icone_ && !removido_ && (xembed_ ? hospedeiro_->xembed() : hospedeiro_->sni());
 }
 
 void BandejaQt::montarMenu() {

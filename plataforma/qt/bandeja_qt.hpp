@@ -33,6 +33,7 @@ public:
 private:
     void montarMenu();
     void criarIcone();
+    void criarSeHouverBandeja();
     void hostMudou();
 
     AcoesBandeja acoes_;

@@ -75,15 +75,11 @@ Display* displayX() {
     return x11 ? x11->display() : nullptr;
 }
 
-std::string nomeSelecaoBandeja(Display* d) { return "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d)); }
-
 }  // namespace
 
-bool HospedeiroBandeja::xembed() {
+bool HospedeiroBandeja::xembed() const {
     Display* d = displayX();
-    if (!d) return false;
-    Atom selecao = XInternAtom(d, nomeSelecaoBandeja(d).c_str(), True);
-    return selecao != None && XGetSelectionOwner(d, selecao) != None;
+    return d && atomBandeja_ != 0 && XGetSelectionOwner(d, atomBandeja_) != None;
 }
 
 // A new owner of a manager selection tells every client with a "MANAGER"
@@ -92,12 +88,13 @@ bool HospedeiroBandeja::xembed() {
 void HospedeiroBandeja::vigiarXembed() {
     Display* d = displayX();
     if (!d) return;
+    std::string selecao = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
+    atomBandeja_ = XInternAtom(d, selecao.c_str(), False);
     Window raiz = DefaultRootWindow(d);
     XWindowAttributes atributos{};
     if (!XGetWindowAttributes(d, raiz, &atributos)) return;
     XSelectInput(d, raiz, atributos.your_event_mask | StructureNotifyMask);
     atomManager_ = XInternAtom(d, "MANAGER", False);
-    atomBandeja_ = XInternAtom(d, nomeSelecaoBandeja(d).c_str(), False);
     XFlush(d);
     qApp->installNativeEventFilter(this);
 }

@@ -20,7 +20,7 @@ public:
     // A StatusNotifierWatcher with a registered host is on the session bus.
     bool sni() const { return sni_; }
     // An XEmbed tray owns the X server's system tray selection.
-    static bool xembed();
+    bool xembed() const;
 
 private slots:
     void hostRegistrado();
@@ -32,7 +32,8 @@ private:
 
     std::function<void()> aoMudar_;
     bool sni_ = false;
-    // X atoms of the tray manager's announcement; 0 off X11.
+    // X atoms of the tray manager's announcement and of the selection it
+    // owns; 0 off X11.
     unsigned long atomManager_ = 0;
     unsigned long atomBandeja_ = 0;
 };
